@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "isothermal/isothermal_eos.hpp"
-#include "numeric/cube_root.hpp"
+#include "numeric/volume_ratio.hpp"
 
 namespace quorvel {
 
@@ -30,25 +30,26 @@ EosExpected<Holzapfel> Holzapfel::make(double v0, double k0, double k0_prime, do
 
 EosResult Holzapfel::pressure(double volume) const noexcept {
   return isothermal::evaluate(volume, [this](double v) {
-    const double x = cube_root(v / v0_);
+    const auto c = cube_root_of_ratio(v, v0_);
+    const double x = c.x, omx = -c.x_minus_one;
     const double x2 = x * x;
-    const double x4 = x2 * x2;
-    const double x5 = x4 * x;
-    const double e = std::exp(c0_ * (1.0 - x));
+    const double x5 = x2 * x2 * x;
+    const double e = std::exp(c0_ * omx);
     const double g = 1.0 + c2_ * x - c2_ * x2;
-    return 3.0 * k0_ * (1.0 / x5 - 1.0 / x4) * e * g;
+    // 1/x^5 - 1/x^4 = (1 - x)/x^5, without the cancellation near V0.
+    return 3.0 * k0_ * (omx / x5) * e * g;
   });
 }
 
 EosResult Holzapfel::bulk_modulus(double volume) const noexcept {
   return isothermal::evaluate(volume, [this](double v) {
-    const double x = cube_root(v / v0_);
+    const auto c = cube_root_of_ratio(v, v0_);
+    const double x = c.x, omx = -c.x_minus_one;
     const double x2 = x * x;
     const double x5 = x2 * x2 * x;
-    const double e = std::exp(c0_ * (1.0 - x));
+    const double e = std::exp(c0_ * omx);
     const double g = 1.0 + c2_ * x - c2_ * x2;
-    return k0_ * e / x5 *
-           (c0_ * x * (1.0 - x) * g + (5.0 - 4.0 * x) * g - (c2_ * x - 2.0 * c2_ * x2) * (1.0 - x));
+    return k0_ * e / x5 * (c0_ * x * omx * g + (5.0 - 4.0 * x) * g - (c2_ * x - 2.0 * c2_ * x2) * omx);
   });
 }
 
