@@ -284,3 +284,21 @@ def test_einstein_factory_signature_is_unchanged():
     assert ThermalEos.mie_gruneisen_einstein.__doc__.startswith("mie_gruneisen_einstein(rt_eos, tr, theta0")
     assert math.isfinite(ThermalEos.mie_gruneisen_einstein(RtEos.bm3(1.0, 1.0, 4.0), 1, 1, 1, 1, 1)
                          .evaluate_scalar("pressure", 1.0, 300.0))
+
+
+# ---------------------------------------------------------------- unevaluable models
+
+@pytest.mark.parametrize("args, field", [
+    ((1e300, 160.0, 4.0, 1.0, 1.0), "V0"),
+    ((1e-300, 160.0, 4.0, 1.0, 1.0), "V0"),
+    ((11.248, 1e308, 4.0, 1.0, 1.0), "K0"),
+    ((1.1248, 5e-324, 4.0, 2.0, 10.0), "K0"),
+])
+def test_holzapfel_with_non_finite_coefficients_is_refused(args, field):
+    from quorvel import errors
+
+    with pytest.raises(errors.EosValidationError) as excinfo:
+        RtEos.holzapfel(*args)
+    assert excinfo.value.code == "eos.invalid_parameter"
+    assert excinfo.value.field == field
+    assert str(excinfo.value) == f"invalid parameter {field}: gives a non-finite Holzapfel coefficient c0"

@@ -23,6 +23,12 @@ EosExpected<ModifiedTait> ModifiedTait::make(double v0, double k0, double k0_pri
   // digits.
   const double b = f / (k0 * g);
   const double c = h / f;
+  // In floating point the combination is just as singular when the products
+  // overflow or a coefficient comes out zero or non-finite: no volume could
+  // be evaluated.
+  if (!is_finite(f) || !is_finite(h) || !is_finite(a) || !is_finite(b) || !is_finite(c) || a == 0.0 || b == 0.0)
+    return std::unexpected(
+        EosError::invalid_parameter("K0_prime/K0_double_prime", "produce a singular modified Tait EOS"));
   return ModifiedTait(v0, k0, k0_prime, k0_double_prime, a, b, c);
 }
 
