@@ -10,13 +10,16 @@
    abscissa per point) at 10^2, 10^3 and 10^4 points: time per point of the
    structured fit, against SciPy "trf" given the Jacobian's sparsity pattern
    (its best option at this size) and, up to 10^3 points, against our own
-   dense path. Time per point should stay flat as the points grow.
+   dense path. Time per point should stay flat as the points grow; the CPU
+   time of the process is printed beside the wall time, which other jobs on
+   a loaded machine inflate.
 
 Best of several repeats; the machine is shared and noisy: read the ratios.
 """
 
 import argparse
 import sys
+import time
 from pathlib import Path
 
 import numpy as np
@@ -66,6 +69,16 @@ def sparsity(points):
     return s
 
 
+def best_cpu_time(fn, repeats):
+    """The shortest CPU time of the process over `repeats` calls of fn(), in seconds."""
+    best = float("inf")
+    for _ in range(repeats):
+        t0 = time.process_time()
+        fn()
+        best = min(best, time.process_time() - t0)
+    return best
+
+
 def line(case, n, baseline_s, ours_s, note=""):
     print(f"{case:<44s} {n:>7d} {baseline_s * 1e9:>14.0f} {ours_s * 1e9:>14.0f} {baseline_s / ours_s:>8.2f}   {note}")
 
@@ -100,8 +113,9 @@ def main():
         b = least_squares(residual, x0, method="trf", jac_sparsity=pattern, tr_solver="lsmr")
         t_scipy = best_time(lambda: least_squares(residual, x0, method="trf", jac_sparsity=pattern, tr_solver="lsmr"),
                             repeats if points < 10000 else 2)
+        cpu = best_cpu_time(lambda: ours(residual, x0, **layout), repeats if points < 10000 else 3)
         line("2 EIV structured vs scipy sparse, per point", points, t_scipy / points, t_ours / points,
-             f"nfev {b.nfev} / {r.nfev}, cost {b.cost:.6g} / {r.cost:.6g}")
+             f"nfev {b.nfev} / {r.nfev}, cost {b.cost:.6g} / {r.cost:.6g}, quorvel cpu {cpu / points * 1e9:.0f} ns")
         if points <= (100 if args.quick else 1000):
             t_dense = best_time(lambda: ours(residual, x0), 1 if points >= 1000 else repeats)
             line("2 EIV structured vs our dense, per point", points, t_dense / points, t_ours / points)
