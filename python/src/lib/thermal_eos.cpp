@@ -19,27 +19,25 @@ namespace {
 
 using namespace nb::literals;
 
-using MieGruneisenModel = MieGruneisen<RtModel>;
-using AsymptoticModel = AsymptoticPowerLawMieGruneisenDebye<RtModel>;
-
-// The tables are data: check at compile time what each model answers.
-static_assert(accepted_names_are_unique<MieGruneisenModel>());
-static_assert(accepted_names_are_unique<AsymptoticModel>());
-static_assert(find_quantity<MieGruneisenModel>("pressure") != nullptr);
-static_assert(find_quantity<MieGruneisenModel>("heat_capacity_v") != nullptr);
-static_assert(find_quantity<AsymptoticModel>("characteristic_temperature") != nullptr);
-static_assert(find_quantity<MieGruneisenModel>("Pressure") == nullptr);
-static_assert(find_quantity<MieGruneisenModel>("pressure ") == nullptr);
-static_assert(find_quantity<MieGruneisenModel>("") == nullptr);
-static_assert(find_quantity<MieGruneisenModel>("heat_capacity") == nullptr);
-static_assert(find_quantity<AsymptoticModel>("entropy") == nullptr);
-
-constexpr std::size_t accepted_count(std::span<const QuantityTable<MieGruneisenModel>> tables) {
-  std::size_t n = 0;
-  for (const auto& table : tables) n += table.size();
-  return n;
-}
-static_assert(accepted_count(AcceptedQuantities<MieGruneisenModel>::tables) == 22);
+// The tables are data: check at compile time what each member answers.
+static_assert(accepted_names_are_unique<AsymptoticPowerLawModel>());
+static_assert(accepted_names_are_unique<DebyeAnharmonicHelmholtzModel>());
+static_assert(accepted_names_are_unique<MieGruneisenDebyeModel>());
+static_assert(accepted_names_are_unique<MieGruneisenEinsteinModel>());
+static_assert(accepted_names_are_unique<MultiOscillatorModel>());
+static_assert(accepted_count<MieGruneisenDebyeModel>() == 22);
+static_assert(accepted_count<AsymptoticPowerLawModel>() == 22);
+static_assert(accepted_count<DebyeAnharmonicHelmholtzModel>() == 18);
+static_assert(accepted_count<MultiOscillatorModel>() == 8);
+static_assert(find_quantity<MieGruneisenDebyeModel>("heat_capacity_v") != nullptr);
+static_assert(find_quantity<MieGruneisenDebyeModel>("Pressure") == nullptr);
+static_assert(find_quantity<MieGruneisenDebyeModel>("pressure ") == nullptr);
+static_assert(find_quantity<MieGruneisenDebyeModel>("") == nullptr);
+static_assert(find_quantity<MieGruneisenDebyeModel>("heat_capacity") == nullptr);
+static_assert(find_quantity<AsymptoticPowerLawModel>("entropy") == nullptr);
+static_assert(find_quantity<DebyeAnharmonicHelmholtzModel>("entropy") != nullptr);
+static_assert(find_quantity<DebyeAnharmonicHelmholtzModel>("thermal_entropy") == nullptr);
+static_assert(find_quantity<MultiOscillatorModel>("gruneisen_parameter") == nullptr);
 
 // Option texts are tested before any number, the law first.
 DebyeTemperatureLaw parse_debye_temperature_law(std::string_view text) {
@@ -51,6 +49,27 @@ ThermalPressureReference parse_thermal_pressure_reference(std::string_view text)
   const std::optional<ThermalPressureReference> reference = thermal_pressure_reference_from_name(text);
   if (!reference) raise(python_validation_error(kThermalPressureReferenceMessage));
   return *reference;
+}
+
+constexpr std::string_view kAtomCountRequired = "n is required for the generic multi-oscillator model";
+
+// The atom count of a multi-oscillator model: the argument, else the n of a
+// Holzapfel isothermal model.
+double multi_oscillator_atom_count(const RtModel& rt_model, std::optional<double> n) {
+  if (n) return *n;
+  const Holzapfel* holzapfel = rt_model.get_if<Holzapfel>();
+  if (!holzapfel) raise(python_validation_error(kAtomCountRequired));
+  return holzapfel->n();
+}
+
+ThermalEos make_multi_oscillator(const RtEos& rt_eos, double tr, double qe1o, double me1, double qe2o, double me2,
+                                 double delta, double t, double a_0, double m, double g, double e_0, double beta,
+                                 double qbo, double d, double mb, double qb1o, double d1, double mb1,
+                                 std::optional<double> n) {
+  const double atom_count = multi_oscillator_atom_count(rt_eos.model, n);
+  const MultiOscillatorParameters parameters{tr, qe1o, me1, qe2o, me2, delta, t, a_0, m,
+                                             g,  e_0,  beta, qbo, d,   mb,  qb1o, d1, mb1};
+  return ThermalEos{value_or_raise(MultiOscillatorModel::make_with_atom_count(rt_eos.model, parameters, atom_count))};
 }
 
 }  // namespace
@@ -74,35 +93,56 @@ void export_thermal_eos(nb::module_& m) {
                           nb::type_slots(kValueTypeSlots));
 
   cls.def_static(
-         "mie_gruneisen_debye",
-         [](const RtEos& rt_eos, double tr, double theta0, double gamma0, double q, double n,
-            std::string_view debye_temperature_law, std::string_view thermal_pressure_reference,
-            std::optional<double> cvmax) {
-           const DebyeTemperatureLaw law = parse_debye_temperature_law(debye_temperature_law);
-           const ThermalPressureReference reference = parse_thermal_pressure_reference(thermal_pressure_reference);
+         "debye_anharmonic_helmholtz",
+         [](const RtEos& rt_eos, double tr, double theta0, double gamma0, double q, double b1, double b2, double b3) {
            return ThermalEos{
-               value_or_raise(MieGruneisenModel::make_debye(rt_eos.model, tr, theta0, gamma0, q, n, cvmax, law,
-                                                            reference))};
+               value_or_raise(DebyeAnharmonicHelmholtzModel::make(rt_eos.model, tr, theta0, gamma0, q, b1, b2, b3))};
          },
-         "rt_eos"_a, "tr"_a, "theta0"_a, "gamma0"_a, "q"_a, "n"_a, "debye_temperature_law"_a = "integrated_gruneisen",
-         "thermal_pressure_reference"_a = "reference_temperature", "cvmax"_a.none() = nb::none(),
-         nb::sig("def mie_gruneisen_debye(rt_eos, tr, theta0, gamma0, q, n, "
-                 "debye_temperature_law=\"integrated_gruneisen\", "
-                 "thermal_pressure_reference=\"reference_temperature\", cvmax=None)"))
+         "rt_eos"_a, "tr"_a, "theta0"_a, "gamma0"_a, "q"_a, "b1"_a, "b2"_a, "b3"_a,
+         nb::sig("def debye_anharmonic_helmholtz(rt_eos, tr, theta0, gamma0, q, b1, b2, b3)"))
+      .def_static(
+          "mie_gruneisen_debye",
+          [](const RtEos& rt_eos, double tr, double theta0, double gamma0, double q, double n,
+             std::string_view debye_temperature_law, std::string_view thermal_pressure_reference,
+             std::optional<double> cvmax) {
+            const DebyeTemperatureLaw law = parse_debye_temperature_law(debye_temperature_law);
+            const ThermalPressureReference reference = parse_thermal_pressure_reference(thermal_pressure_reference);
+            return ThermalEos{MieGruneisenDebyeModel(value_or_raise(
+                MieGruneisen<RtModel>::make_debye(rt_eos.model, tr, theta0, gamma0, q, n, cvmax, law, reference)))};
+          },
+          "rt_eos"_a, "tr"_a, "theta0"_a, "gamma0"_a, "q"_a, "n"_a,
+          "debye_temperature_law"_a = "integrated_gruneisen", "thermal_pressure_reference"_a = "reference_temperature",
+          "cvmax"_a.none() = nb::none(),
+          nb::sig("def mie_gruneisen_debye(rt_eos, tr, theta0, gamma0, q, n, "
+                  "debye_temperature_law=\"integrated_gruneisen\", "
+                  "thermal_pressure_reference=\"reference_temperature\", cvmax=None)"))
       .def_static(
           "mie_gruneisen_einstein",
           [](const RtEos& rt_eos, double tr, double theta0, double gamma0, double q, double n) {
-            return ThermalEos{value_or_raise(MieGruneisenModel::make_einstein(rt_eos.model, tr, theta0, gamma0, q, n))};
+            return ThermalEos{MieGruneisenEinsteinModel(
+                value_or_raise(MieGruneisen<RtModel>::make_einstein(rt_eos.model, tr, theta0, gamma0, q, n)))};
           },
           "rt_eos"_a, "tr"_a, "theta0"_a, "gamma0"_a, "q"_a, "n"_a,
           nb::sig("def mie_gruneisen_einstein(rt_eos, tr, theta0, gamma0, q, n)"))
       .def_static(
           "asymptotic_power_law_mie_gruneisen_debye",
           [](const RtEos& rt_eos, double tr, double theta0, double gamma0, double a, double b, double n) {
-            return ThermalEos{value_or_raise(AsymptoticModel::make(rt_eos.model, tr, theta0, gamma0, a, b, n))};
+            return ThermalEos{value_or_raise(AsymptoticPowerLawModel::make(rt_eos.model, tr, theta0, gamma0, a, b, n))};
           },
           "rt_eos"_a, "tr"_a, "theta0"_a, "gamma0"_a, "a"_a, "b"_a, "n"_a,
           nb::sig("def asymptotic_power_law_mie_gruneisen_debye(rt_eos, tr, theta0, gamma0, a, b, n)"));
+
+  // The multi-oscillator model under its two factory names.
+  for (const char* name : {"multi_oscillator_gruneisen", "sokolova2016"}) {
+    const std::string signature =
+        std::string("def ") + name +
+        "(rt_eos, tr, qe1o, me1, qe2o, me2, delta, t, a_0, m, g, e_0, beta=0.0, qbo=1.0, d=1.0, mb=0.0, "
+        "qb1o=1.0, d1=1.0, mb1=0.0, n=None)";
+    cls.def_static(name, &make_multi_oscillator, "rt_eos"_a, "tr"_a, "qe1o"_a, "me1"_a, "qe2o"_a, "me2"_a, "delta"_a,
+                   "t"_a, "a_0"_a, "m"_a, "g"_a, "e_0"_a, "beta"_a = 0.0, "qbo"_a = 1.0, "d"_a = 1.0, "mb"_a = 0.0,
+                   "qb1o"_a = 1.0, "d1"_a = 1.0, "mb1"_a = 0.0, "n"_a.none() = nb::none(),
+                   nb::sig(signature.c_str()));
+  }
 
   cls.def_prop_ro("model_name", [](const ThermalEos& self) { return self.model.model_name(); })
       .def(
