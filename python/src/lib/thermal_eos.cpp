@@ -10,6 +10,7 @@
 
 #include "lib/array_map.hpp"
 #include "lib/errors.hpp"
+#include "lib/float_argument.hpp"
 #include "lib/gc_slots.hpp"
 #include "lib/rt_eos.hpp"
 
@@ -62,10 +63,12 @@ double multi_oscillator_atom_count(const RtModel& rt_model, std::optional<double
   return holzapfel->n();
 }
 
-ThermalEos make_multi_oscillator(const RtEos& rt_eos, double tr, double qe1o, double me1, double qe2o, double me2,
-                                 double delta, double t, double a_0, double m, double g, double e_0, double beta,
-                                 double qbo, double d, double mb, double qb1o, double d1, double mb1,
-                                 std::optional<double> n) {
+ThermalEos make_multi_oscillator(const RtEos& rt_eos, FloatArg<"tr"> tr, FloatArg<"qe1o"> qe1o, FloatArg<"me1"> me1,
+                                 FloatArg<"qe2o"> qe2o, FloatArg<"me2"> me2, FloatArg<"delta"> delta, FloatArg<"t"> t,
+                                 FloatArg<"a_0"> a_0, FloatArg<"m"> m, FloatArg<"g"> g, FloatArg<"e_0"> e_0,
+                                 FloatArg<"beta"> beta, FloatArg<"qbo"> qbo, FloatArg<"d"> d, FloatArg<"mb"> mb,
+                                 FloatArg<"qb1o"> qb1o, FloatArg<"d1"> d1, FloatArg<"mb1"> mb1,
+                                 OptionalFloatArg<"n"> n) {
   const double atom_count = multi_oscillator_atom_count(rt_eos.model, n);
   const MultiOscillatorParameters parameters{tr, qe1o, me1, qe2o, me2, delta, t, a_0, m,
                                              g,  e_0,  beta, qbo, d,   mb,  qb1o, d1, mb1};
@@ -94,7 +97,8 @@ void export_thermal_eos(nb::module_& m) {
 
   cls.def_static(
          "debye_anharmonic_helmholtz",
-         [](const RtEos& rt_eos, double tr, double theta0, double gamma0, double q, double b1, double b2, double b3) {
+         [](const RtEos& rt_eos, FloatArg<"tr"> tr, FloatArg<"theta0"> theta0, FloatArg<"gamma0"> gamma0,
+            FloatArg<"q"> q, FloatArg<"b1"> b1, FloatArg<"b2"> b2, FloatArg<"b3"> b3) {
            return ThermalEos{
                value_or_raise(DebyeAnharmonicHelmholtzModel::make(rt_eos.model, tr, theta0, gamma0, q, b1, b2, b3))};
          },
@@ -102,9 +106,10 @@ void export_thermal_eos(nb::module_& m) {
          nb::sig("def debye_anharmonic_helmholtz(rt_eos, tr, theta0, gamma0, q, b1, b2, b3)"))
       .def_static(
           "mie_gruneisen_debye",
-          [](const RtEos& rt_eos, double tr, double theta0, double gamma0, double q, double n,
+          [](const RtEos& rt_eos, FloatArg<"tr"> tr, FloatArg<"theta0"> theta0, FloatArg<"gamma0"> gamma0,
+             FloatArg<"q"> q, FloatArg<"n"> n,
              std::string_view debye_temperature_law, std::string_view thermal_pressure_reference,
-             std::optional<double> cvmax) {
+             OptionalFloatArg<"cvmax"> cvmax) {
             const DebyeTemperatureLaw law = parse_debye_temperature_law(debye_temperature_law);
             const ThermalPressureReference reference = parse_thermal_pressure_reference(thermal_pressure_reference);
             return ThermalEos{MieGruneisenDebyeModel(value_or_raise(
@@ -118,7 +123,8 @@ void export_thermal_eos(nb::module_& m) {
                   "thermal_pressure_reference=\"reference_temperature\", cvmax=None)"))
       .def_static(
           "mie_gruneisen_einstein",
-          [](const RtEos& rt_eos, double tr, double theta0, double gamma0, double q, double n) {
+          [](const RtEos& rt_eos, FloatArg<"tr"> tr, FloatArg<"theta0"> theta0, FloatArg<"gamma0"> gamma0,
+             FloatArg<"q"> q, FloatArg<"n"> n) {
             return ThermalEos{MieGruneisenEinsteinModel(
                 value_or_raise(MieGruneisen<RtModel>::make_einstein(rt_eos.model, tr, theta0, gamma0, q, n)))};
           },
@@ -126,7 +132,8 @@ void export_thermal_eos(nb::module_& m) {
           nb::sig("def mie_gruneisen_einstein(rt_eos, tr, theta0, gamma0, q, n)"))
       .def_static(
           "asymptotic_power_law_mie_gruneisen_debye",
-          [](const RtEos& rt_eos, double tr, double theta0, double gamma0, double a, double b, double n) {
+          [](const RtEos& rt_eos, FloatArg<"tr"> tr, FloatArg<"theta0"> theta0, FloatArg<"gamma0"> gamma0,
+             FloatArg<"a"> a, FloatArg<"b"> b, FloatArg<"n"> n) {
             return ThermalEos{value_or_raise(AsymptoticPowerLawModel::make(rt_eos.model, tr, theta0, gamma0, a, b, n))};
           },
           "rt_eos"_a, "tr"_a, "theta0"_a, "gamma0"_a, "a"_a, "b"_a, "n"_a,
@@ -147,7 +154,7 @@ void export_thermal_eos(nb::module_& m) {
   cls.def_prop_ro("model_name", [](const ThermalEos& self) { return self.model.model_name(); })
       .def(
           "evaluate_scalar",
-          [](const ThermalEos& self, std::string_view quantity, double first, double second) {
+          [](const ThermalEos& self, std::string_view quantity, FloatArg<"first"> first, FloatArg<"second"> second) {
             return self.model.evaluate(quantity, first, second);
           },
           "quantity"_a, "first"_a, "second"_a, nb::sig("def evaluate_scalar(self, quantity, first, second)"))
@@ -167,14 +174,17 @@ void export_thermal_eos(nb::module_& m) {
           nb::sig("def evaluate_array(self, quantity, first, second)"))
       .def(
           "volume_with_dac_confinement_scalar",
-          [](const ThermalEos& self, double cold_pressure, double temperature, double f_dac) {
+          [](const ThermalEos& self, FloatArg<"cold_pressure"> cold_pressure, FloatArg<"temperature"> temperature,
+             FloatArg<"f_dac"> f_dac) {
             return self.model.volume_with_dac_confinement(cold_pressure, temperature, f_dac);
           },
           "cold_pressure"_a, "temperature"_a, "f_dac"_a,
           nb::sig("def volume_with_dac_confinement_scalar(self, cold_pressure, temperature, f_dac)"))
       .def(
           "volume_with_dac_confinement_array",
-          [](const ThermalEos& self, const ArrayIn& cold_pressures, const ArrayIn& temperatures, double f_dac) {
+          [](const ThermalEos& self, const ArrayIn& cold_pressures, const ArrayIn& temperatures,
+             FloatArg<"f_dac"> f_dac_arg) {
+            const double f_dac = f_dac_arg;
             return map_array2(cold_pressures, temperatures, kThermalThreshold,
                               [&model = self.model, f_dac](double p, double t) {
                                 return model.volume_with_dac_confinement_result(p, t, f_dac);
