@@ -5,11 +5,14 @@
 #include "lib/hugoniot_eos.hpp"
 #include "lib/rt_eos.hpp"
 #include "lib/thermal_eos.hpp"
+#include "lib/uncertainty.hpp"
 
 NB_MODULE(_engine, m) {
   m.doc() = "";
   quorvel::py::export_rt_eos(m);
   quorvel::py::export_hugoniot_eos(m);
   quorvel::py::export_thermal_eos(m);
+  quorvel::py::export_uncertainty_results(m);
+  quorvel::py::export_uncertainty_functions(m);
   quorvel::py::export_holzapfel_functions(m);
 }
