@@ -37,16 +37,25 @@ MOG_ARGS = (TR, 330.0, 3.0, 560.0, 4.0, 0.1, 1.2, 12.0, 2.5, 1.1, 3.0)
 MOG_KWARGS = {"beta": 0.3, "qbo": 900.0, "d": 2.0, "mb": 9.0, "qb1o": 1100.0, "d1": 3.0, "mb1": 5.0, "n": 7.0}
 
 # code -> (factory, isothermal factory and arguments, positional arguments, keyword arguments, model_name)
+BM3 = ("bm3", (V0, 160.0, 4.0))
 MODELS = {
-    "APL": ("asymptotic_power_law_mie_gruneisen_debye", ("bm3", (V0, 160.0, 4.0)),
-            (TR, THETA0, GAMMA0, 0.4, 2.5, N), {}, "AsymptoticPowerLawMieGruneisenDebye"),
-    "DAH": ("debye_anharmonic_helmholtz", ("bm3", (V0, 160.0, 4.0)),
-            (TR, THETA0, GAMMA0, Q, 0.02, 0.3, 2.0), {}, "DebyeAnharmonicHelmholtz"),
-    "MGD": ("mie_gruneisen_debye", ("bm3", (V0, 160.0, 4.0)), (TR, THETA0, GAMMA0, Q, N), {}, "MieGruneisenDebye"),
-    "MGE": ("mie_gruneisen_einstein", ("bm3", (V0, 160.0, 4.0)), (TR, THETA0, GAMMA0, Q, N), {},
-            "MieGruneisenEinstein"),
-    "MOG": ("multi_oscillator_gruneisen", ("bm3", (V0, 160.0, 4.0)), MOG_ARGS, MOG_KWARGS,
-            "MultiOscillatorGruneisenThermalEOS"),
+    "APL": ("asymptotic_power_law_mie_gruneisen_debye", BM3, (TR, THETA0, GAMMA0, 0.4, 2.5, N), {},
+            "AsymptoticPowerLawMieGruneisenDebye"),
+    "D06": ("dewaele_2006", BM3, (TR, THETA0, GAMMA0, 0.5, 2.0, 1e-5, 1.0, 1e-5, 1.0, N), {}, "Dewaele2006"),
+    "LIN": ("linear_thermal_pressure", BM3, (TR, 0.005), {}, "LinearThermalPressure"),
+    "DQ": ("debye_quadratic_thermal_pressure", BM3, (TR, THETA0, GAMMA0, Q, N, 1e-7, 1.0), {},
+           "DebyeQuadraticThermalPressure"),
+    "DAH": ("debye_anharmonic_helmholtz", BM3, (TR, THETA0, GAMMA0, Q, 0.02, 0.3, 2.0), {}, "DebyeAnharmonicHelmholtz"),
+    "LOG": ("log_volume_thermal_pressure", BM3, (TR, 0.006, -0.01), {}, "LogVolumeThermalPressure"),
+    "SOT": ("second_order_taylor_thermal_pressure", BM3, (TR, 0.0, 0.1, 2.0, 0.005, 5.0, 1e-7, 0.01), {},
+            "SecondOrderTaylorThermalPressure"),
+    "MGD": ("mie_gruneisen_debye", BM3, (TR, THETA0, GAMMA0, Q, N), {}, "MieGruneisenDebye"),
+    "MGE": ("mie_gruneisen_einstein", BM3, (TR, THETA0, GAMMA0, Q, N), {}, "MieGruneisenEinstein"),
+    "HP": ("holland_powell_thermal_pressure", BM3, (TR, 510.0, 3.1e-5, N), {}, "HollandPowellThermalPressure"),
+    "TMT": ("thermal_modified_tait", ("modified_tait", (V0, 160.0, 4.0, -0.025)), (TR, 510.0, 3.1e-5, N), {},
+            "ThermalModifiedTait"),
+    "MOG": ("multi_oscillator_gruneisen", BM3, MOG_ARGS, MOG_KWARGS, "MultiOscillatorGruneisenThermalEOS"),
+    "TRS": ("thermal_reference_state", BM3, (TR, 3e-5, -0.02), {}, "ThermalReferenceStateEOS"),
 }
 CODES = list(MODELS)
 

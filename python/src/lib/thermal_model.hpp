@@ -20,6 +20,7 @@
 #include <nanobind/nanobind.h>
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <string_view>
 #include <type_traits>
@@ -30,11 +31,19 @@
 #include "lib/errors.hpp"
 #include "lib/rt_model.hpp"
 #include "lib/thermal_quantities.hpp"
+#include "isothermal/modified_tait.hpp"
 #include "thermal/asymptotic_power_law_mie_gruneisen_debye.hpp"
 #include "thermal/debye_anharmonic_helmholtz.hpp"
+#include "thermal/debye_quadratic_thermal_pressure.hpp"
+#include "thermal/dewaele2006.hpp"
+#include "thermal/holland_powell_thermal_pressure.hpp"
+#include "thermal/linear_thermal_pressure.hpp"
+#include "thermal/log_volume_thermal_pressure.hpp"
 #include "thermal/mie_gruneisen.hpp"
 #include "thermal/multi_oscillator_gruneisen.hpp"
+#include "thermal/second_order_taylor_thermal_pressure.hpp"
 #include "thermal/thermal_eos.hpp"
+#include "thermal/thermal_reference_state.hpp"
 
 namespace quorvel::py {
 
@@ -76,10 +85,18 @@ class MieGruneisenOfForm : public MieGruneisen<RtModel> {
 };
 
 using AsymptoticPowerLawModel = AsymptoticPowerLawMieGruneisenDebye<RtModel>;
+using Dewaele2006Model = Dewaele2006<RtModel>;
+using LinearThermalPressureModel = LinearThermalPressure<RtModel>;
+using DebyeQuadraticModel = DebyeQuadraticThermalPressure<RtModel>;
 using DebyeAnharmonicHelmholtzModel = DebyeAnharmonicHelmholtz<RtModel>;
+using LogVolumeModel = LogVolumeThermalPressure<RtModel>;
+using SecondOrderTaylorModel = SecondOrderTaylorThermalPressure<RtModel>;
 using MieGruneisenDebyeModel = MieGruneisenOfForm<MieGruneisenForm::Debye>;
 using MieGruneisenEinsteinModel = MieGruneisenOfForm<MieGruneisenForm::Einstein>;
+using HollandPowellModel = HollandPowellThermalPressure<RtModel>;
+using ThermalModifiedTaitModel = HollandPowellThermalPressure<ModifiedTait>;  // over ModifiedTait itself
 using MultiOscillatorModel = MultiOscillatorGruneisen<RtModel>;
+using ThermalReferenceStateModel = ThermalReferenceState<RtModel>;
 
 // The quasi-harmonic Mie–Grüneisen family (Debye, Einstein, asymptotic
 // power-law Debye) answers every family of names but the free energies.
@@ -93,61 +110,87 @@ inline constexpr QuantityTable<M> kMieGruneisenFamilyTables[] = {
 template <class M>
 inline constexpr QuantityTable<M> kCommonTablesOnly[] = {kCommonQuantities<M>};
 
-template <>
-struct ThermalVariant<AsymptoticPowerLawModel> {
-  static constexpr std::size_t number = 0;
-  static constexpr std::span<const QuantityTable<AsymptoticPowerLawModel>> tables =
-      kMieGruneisenFamilyTables<AsymptoticPowerLawModel>;
+// Heat capacity and the model's Grüneisen function besides the common names.
+template <class M>
+inline constexpr QuantityTable<M> kEinsteinOscillatorTables[] = {kCommonQuantities<M>, kCaloricQuantities<M>,
+                                                                 kGruneisenQuantity<M>};
+
+// A Grüneisen function, θ(V) and the parts of the pressure increment.
+template <class M>
+inline constexpr QuantityTable<M> kDewaeleTables[] = {kCommonQuantities<M>, kGruneisenQuantity<M>,
+                                                      kCharacteristicTemperatureQuantity<M>,
+                                                      kPressureIncrementQuantities<M>};
+
+// A caloric Helmholtz-energy model with a cold curve: free energies, but no
+// separate thermal energy or entropy.
+template <class M>
+inline constexpr QuantityTable<M> kHelmholtzModelTables[] = {kCommonQuantities<M>, kCaloricQuantities<M>,
+                                                             kGruneisenQuantity<M>, kHelmholtzQuantity<M>,
+                                                             kFreeEnergyQuantities<M>};
+
+// The data of one member: its number and its tables.
+template <class M, std::size_t Number, const auto& Tables>
+struct ThermalVariantData {
+  static constexpr std::size_t number = Number;
+  static constexpr std::span<const QuantityTable<M>> tables = Tables;
 };
 
-template <>
-struct ThermalVariant<DebyeAnharmonicHelmholtzModel> {
-  using M = DebyeAnharmonicHelmholtzModel;
-  static constexpr std::size_t number = 5;
-  static constexpr QuantityTable<M> table_list[] = {kCommonQuantities<M>, kCaloricQuantities<M>,
-                                                    kGruneisenQuantity<M>, kHelmholtzQuantity<M>,
-                                                    kFreeEnergyQuantities<M>};
-  static constexpr std::span<const QuantityTable<M>> tables = table_list;
-};
-
-template <>
-struct ThermalVariant<MieGruneisenDebyeModel> {
-  static constexpr std::size_t number = 8;
-  static constexpr std::span<const QuantityTable<MieGruneisenDebyeModel>> tables =
-      kMieGruneisenFamilyTables<MieGruneisenDebyeModel>;
-};
-
-template <>
-struct ThermalVariant<MieGruneisenEinsteinModel> {
-  static constexpr std::size_t number = 9;
-  static constexpr std::span<const QuantityTable<MieGruneisenEinsteinModel>> tables =
-      kMieGruneisenFamilyTables<MieGruneisenEinsteinModel>;
-};
-
-template <>
-struct ThermalVariant<MultiOscillatorModel> {
-  static constexpr std::size_t number = 12;
-  static constexpr std::span<const QuantityTable<MultiOscillatorModel>> tables =
-      kCommonTablesOnly<MultiOscillatorModel>;
-};
+// clang-format off
+template <> struct ThermalVariant<AsymptoticPowerLawModel>
+    : ThermalVariantData<AsymptoticPowerLawModel, 0, kMieGruneisenFamilyTables<AsymptoticPowerLawModel>> {};
+template <> struct ThermalVariant<Dewaele2006Model>
+    : ThermalVariantData<Dewaele2006Model, 1, kDewaeleTables<Dewaele2006Model>> {};
+template <> struct ThermalVariant<LinearThermalPressureModel>
+    : ThermalVariantData<LinearThermalPressureModel, 3, kCommonTablesOnly<LinearThermalPressureModel>> {};
+template <> struct ThermalVariant<DebyeQuadraticModel>
+    : ThermalVariantData<DebyeQuadraticModel, 4, kCommonTablesOnly<DebyeQuadraticModel>> {};
+template <> struct ThermalVariant<DebyeAnharmonicHelmholtzModel>
+    : ThermalVariantData<DebyeAnharmonicHelmholtzModel, 5, kHelmholtzModelTables<DebyeAnharmonicHelmholtzModel>> {};
+template <> struct ThermalVariant<LogVolumeModel>
+    : ThermalVariantData<LogVolumeModel, 6, kCommonTablesOnly<LogVolumeModel>> {};
+template <> struct ThermalVariant<SecondOrderTaylorModel>
+    : ThermalVariantData<SecondOrderTaylorModel, 7, kCommonTablesOnly<SecondOrderTaylorModel>> {};
+template <> struct ThermalVariant<MieGruneisenDebyeModel>
+    : ThermalVariantData<MieGruneisenDebyeModel, 8, kMieGruneisenFamilyTables<MieGruneisenDebyeModel>> {};
+template <> struct ThermalVariant<MieGruneisenEinsteinModel>
+    : ThermalVariantData<MieGruneisenEinsteinModel, 9, kMieGruneisenFamilyTables<MieGruneisenEinsteinModel>> {};
+template <> struct ThermalVariant<HollandPowellModel>
+    : ThermalVariantData<HollandPowellModel, 10, kEinsteinOscillatorTables<HollandPowellModel>> {};
+template <> struct ThermalVariant<ThermalModifiedTaitModel>
+    : ThermalVariantData<ThermalModifiedTaitModel, 11, kEinsteinOscillatorTables<ThermalModifiedTaitModel>> {};
+template <> struct ThermalVariant<MultiOscillatorModel>
+    : ThermalVariantData<MultiOscillatorModel, 12, kCommonTablesOnly<MultiOscillatorModel>> {};
+template <> struct ThermalVariant<ThermalReferenceStateModel>
+    : ThermalVariantData<ThermalReferenceStateModel, 13, kCommonTablesOnly<ThermalReferenceStateModel>> {};
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // The model set.
 
 using ThermalModelVariant = std::variant<AsymptoticPowerLawModel,        // 0
+                                         Dewaele2006Model,               // 1
+                                         LinearThermalPressureModel,     // 3
+                                         DebyeQuadraticModel,            // 4
                                          DebyeAnharmonicHelmholtzModel,  // 5
+                                         LogVolumeModel,                 // 6
+                                         SecondOrderTaylorModel,         // 7
                                          MieGruneisenDebyeModel,         // 8
                                          MieGruneisenEinsteinModel,      // 9
-                                         MultiOscillatorModel>;          // 12
+                                         HollandPowellModel,             // 10
+                                         ThermalModifiedTaitModel,       // 11
+                                         MultiOscillatorModel,           // 12
+                                         ThermalReferenceStateModel>;    // 13
 
 namespace detail {
 
-// The members stand in the order of the name table, each with a name of its own.
+// The members stand in the order of the name table, each with a name of its
+// own, and none accepts a quantity name twice.
 template <class Variant>
 struct MembersInTableOrder;
 template <class... M>
 struct MembersInTableOrder<std::variant<M...>> {
   static constexpr bool value = [] {
+    if (!(accepted_names_are_unique<M>() && ...)) return false;
     constexpr std::array<std::size_t, sizeof...(M)> numbers{ThermalVariant<M>::number...};
     for (std::size_t i = 0; i < numbers.size(); ++i) {
       if (numbers[i] >= std::size(kThermalModelNames)) return false;

@@ -14,6 +14,8 @@
 //   characteristic       "characteristic_temperature" (θ of the volume)
 //   free energy          "entropy", "internal_energy", "helmholtz_free_energy"
 //                        of a Helmholtz-energy model (cold curve included)
+//   pressure increments  anharmonic, electronic and vibrational parts of a
+//                        thermal pressure measured from Tr
 //
 // Which families a model type accepts is data of the model set
 // (`ThermalVariant<M>::tables`, thermal_model.hpp). Names are compared exactly: whole text, byte for byte,
@@ -134,6 +136,17 @@ inline constexpr Quantity<M> kFreeEnergyQuantities[] = {
     {"entropy", [](const M& m, double v, double t) noexcept { return m.entropy(v, t); }},
     {"internal_energy", [](const M& m, double v, double t) noexcept { return m.internal_energy(v, t); }},
     {"helmholtz_free_energy", [](const M& m, double v, double t) noexcept { return m.helmholtz_free_energy(v, t); }},
+};
+
+// The parts of a thermal pressure increment, each measured from Tr.
+template <class M>
+inline constexpr Quantity<M> kPressureIncrementQuantities[] = {
+    {"anharmonic_pressure_increment",
+     [](const M& m, double v, double t) noexcept { return m.anharmonic_pressure_increment(v, t); }},
+    {"electronic_pressure_increment",
+     [](const M& m, double v, double t) noexcept { return m.electronic_pressure_increment(v, t); }},
+    {"vibrational_pressure_increment",
+     [](const M& m, double v, double t) noexcept { return m.vibrational_pressure_increment(v, t); }},
 };
 
 // ---------------------------------------------------------------------------
