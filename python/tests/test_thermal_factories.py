@@ -49,6 +49,20 @@ SIGNATURES = {
     "mie_gruneisen_einstein": "mie_gruneisen_einstein(rt_eos, tr, theta0, gamma0, q, n)",
     "asymptotic_power_law_mie_gruneisen_debye":
         "asymptotic_power_law_mie_gruneisen_debye(rt_eos, tr, theta0, gamma0, a, b, n)",
+    "debye_quadratic_thermal_pressure": "debye_quadratic_thermal_pressure(rt_eos, tr, theta0, gamma0, q, n, a, m)",
+    "dewaele_2006":
+        "dewaele_2006(rt_eos, tr, theta0, gamma0, gamma_inf, beta, anharmonic_a, anharmonic_m, electronic_e, "
+        'electronic_g, n, thermal_pressure_reference="reference_temperature", zero_point_pressure="omitted")',
+    "linear_thermal_pressure": "linear_thermal_pressure(rt_eos, tr, alpha_kt)",
+    "log_volume_thermal_pressure": "log_volume_thermal_pressure(rt_eos, tr, alpha_kt_ref, dk_dt_v)",
+    "second_order_taylor_thermal_pressure":
+        "second_order_taylor_thermal_pressure(rt_eos, tr, eta0, c0, c1, c2, c3, c4, c5)",
+    "thermal_reference_state":
+        'thermal_reference_state(rt_eos, tr, alpha0, dk_dt, alpha1=0.0, thermal_expansion_law="constant", '
+        'reference_volume_law="integrated_expansivity", bulk_modulus_law="linear_temperature", beta1=0.0, '
+        "beta2=0.0, beta3=0.0, kprime_log_coefficient=0.0)",
+    "thermal_modified_tait": "thermal_modified_tait(rt_eos, tr, theta, alpha0, n)",
+    "holland_powell_thermal_pressure": "holland_powell_thermal_pressure(rt_eos, tr, theta, alpha0, n)",
     "multi_oscillator_gruneisen":
         "multi_oscillator_gruneisen(rt_eos, tr, qe1o, me1, qe2o, me2, delta, t, a_0, m, g, e_0, beta=0.0, qbo=1.0, "
         "d=1.0, mb=0.0, qb1o=1.0, d1=1.0, mb1=0.0, n=None)",
@@ -274,3 +288,229 @@ def test_wrong_argument_types(factory, overrides):
             dah(**overrides)
         else:
             mog(factory, **overrides)
+
+
+# ------------------------------------------------------------ ordered checks of the other factories
+
+NOT_NEGATIVE_D06 = "must not be negative"
+D06_ARGS = {"tr": TR, "theta0": THETA0, "gamma0": GAMMA0, "gamma_inf": 0.5, "beta": 2.0, "anharmonic_a": 1e-5,
+            "anharmonic_m": 1.0, "electronic_e": 1e-5, "electronic_g": 1.0, "n": 2.0}
+# factory -> (isothermal model, valid keyword arguments, [(keyword, bad value, field, message)] in check order)
+ORDERED = {
+    "dewaele_2006": (bm3, D06_ARGS, [
+        ("gamma0", 0.0, "gamma0", POSITIVE_FINITE),
+        ("gamma_inf", math.nan, "gamma_inf", FINITE),
+        ("gamma_inf", -0.1, "gamma_inf", NOT_NEGATIVE_D06),
+        ("gamma_inf", 2.0, "gamma_inf", "must not exceed gamma0"),
+        ("tr", 0.0, "Tr", POSITIVE_FINITE),
+        ("theta0", -1.0, "theta0", POSITIVE_FINITE),
+        ("beta", 0.0, "beta", POSITIVE_FINITE),
+        ("anharmonic_a", math.inf, "anharmonic_a", FINITE),
+        ("anharmonic_a", -1e-5, "anharmonic_a", NOT_NEGATIVE_D06),
+        ("anharmonic_m", 0.0, "anharmonic_m", POSITIVE_FINITE),
+        ("electronic_e", math.nan, "electronic_e", FINITE),
+        ("electronic_e", -1.0, "electronic_e", NOT_NEGATIVE_D06),
+        ("electronic_g", -1.0, "electronic_g", POSITIVE_FINITE),
+        ("n", 0.0, "n", POSITIVE_FINITE),
+        ("zero_point_pressure", "included", "zero_point_pressure", "inclusion requires absolute_zero"),
+    ]),
+    "linear_thermal_pressure": (bm3, {"tr": TR, "alpha_kt": 0.005}, [
+        ("tr", -1.0, "Tr", POSITIVE_FINITE),
+        ("alpha_kt", math.nan, "alpha_KT", FINITE),
+    ]),
+    "log_volume_thermal_pressure": (bm3, {"tr": TR, "alpha_kt_ref": 0.006, "dk_dt_v": -0.01}, [
+        ("tr", math.inf, "Tr", POSITIVE_FINITE),
+        ("alpha_kt_ref", math.nan, "alpha_KT_ref", FINITE),
+        ("dk_dt_v", -math.inf, "dK_dT_V", FINITE),
+    ]),
+    "second_order_taylor_thermal_pressure": (
+        bm3, {"tr": TR, "eta0": 0.0, "c0": 0.1, "c1": 2.0, "c2": 0.005, "c3": 5.0, "c4": 1e-7, "c5": 0.01},
+        [("tr", 0.0, "Tr", POSITIVE_FINITE)] + [(name, math.nan, name, FINITE)
+                                                for name in ("eta0", "c0", "c1", "c2", "c3", "c4", "c5")]),
+    "debye_quadratic_thermal_pressure": (
+        bm3, {"tr": TR, "theta0": THETA0, "gamma0": GAMMA0, "q": Q, "n": 2.0, "a": 1e-7, "m": 1.0}, [
+            ("tr", 0.0, "Tr", POSITIVE_FINITE),
+            ("theta0", math.nan, "theta0", POSITIVE_FINITE),
+            ("gamma0", math.inf, "gamma0", FINITE),
+            ("q", math.nan, "q", FINITE),
+            ("n", -2.0, "n", POSITIVE_FINITE),
+            ("a", math.nan, "A", FINITE),
+            ("m", math.inf, "m", FINITE),
+        ]),
+    "holland_powell_thermal_pressure": (bm3, {"tr": TR, "theta": 510.0, "alpha0": 3.1e-5, "n": 2.0}, [
+        ("tr", 0.0, "Tr", POSITIVE_FINITE),
+        ("theta", -510.0, "theta", POSITIVE_FINITE),
+        ("alpha0", math.nan, "alpha0", FINITE),
+        ("n", math.inf, "n", POSITIVE_FINITE),
+    ]),
+    "thermal_modified_tait": (lambda: RtEos.modified_tait(V0, 160.0, 4.0, -0.025),
+                              {"tr": TR, "theta": 510.0, "alpha0": 3.1e-5, "n": 2.0}, [
+        ("tr", math.nan, "Tr", POSITIVE_FINITE),
+        ("theta", 0.0, "theta", POSITIVE_FINITE),
+        ("alpha0", math.inf, "alpha0", FINITE),
+        ("n", 0.0, "n", POSITIVE_FINITE),
+    ]),
+    "thermal_reference_state": (bm3, {"tr": TR, "alpha0": 3e-5, "dk_dt": -0.02}, [
+        ("tr", 0.0, "Tr", POSITIVE_FINITE),
+        ("alpha0", math.nan, "alpha0", FINITE),
+        ("dk_dt", math.inf, "dK_dT", FINITE),
+        ("alpha1", math.nan, "alpha1", FINITE),
+    ]),
+}
+ORDERED_CASES = [(factory, k) for factory, (_, _, checks) in ORDERED.items() for k in range(len(checks))]
+
+
+def call(factory, **overrides):
+    rt, kwargs, _ = ORDERED[factory]
+    return getattr(ThermalEos, factory)(rt_eos=rt(), **dict(kwargs, **overrides))
+
+
+@pytest.mark.parametrize("factory, k", ORDERED_CASES, ids=[f"{f}-{ORDERED[f][2][k][2]}-{k}" for f, k in ORDERED_CASES])
+def test_checks_run_in_order(factory, k):
+    """With parameter k and every later one invalid, parameter k is reported."""
+    checks = ORDERED[factory][2]
+    key, bad, field, message = checks[k]
+    later = {}
+    for later_key, later_bad, _, _ in checks[k:]:
+        later.setdefault(later_key, later_bad)
+    for overrides in ({key: bad}, later):
+        with pytest.raises(Exception) as excinfo:
+            call(factory, **overrides)
+        assert_error(excinfo, "EosValidationError", "eos.invalid_parameter", invalid_parameter(field, message),
+                     field=field)
+
+
+@pytest.mark.parametrize("factory", list(ORDERED))
+def test_valid_arguments_by_position_and_keyword(factory):
+    rt, kwargs, _ = ORDERED[factory]
+    same_model(getattr(ThermalEos, factory)(rt(), *kwargs.values()), call(factory))
+
+
+# ------------------------------------------------------------ option texts
+
+@pytest.mark.parametrize("overrides, message", [
+    ({"thermal_pressure_reference": "reference_isentrope"}, "invalid Dewaele2006 thermal_pressure_reference"),
+    ({"thermal_pressure_reference": "absolute"}, "invalid Dewaele2006 thermal_pressure_reference"),
+    ({"thermal_pressure_reference": "bogus", "zero_point_pressure": "bogus"},
+     "invalid Dewaele2006 thermal_pressure_reference"),
+    ({"zero_point_pressure": "include"}, "invalid zero_point_pressure"),
+    ({"zero_point_pressure": ""}, "invalid zero_point_pressure"),
+    ({"zero_point_pressure": "Omitted", "thermal_pressure_reference": "absolute_zero"}, "invalid zero_point_pressure"),
+])
+def test_dewaele_options_raise_the_built_in_value_error(overrides, message):
+    # Option texts come before every number.
+    for numbers in ({}, {"gamma0": 0.0, "tr": -1.0}):
+        with pytest.raises(ValueError) as excinfo:
+            call("dewaele_2006", **overrides, **numbers)
+        assert type(excinfo.value) is ValueError
+        assert str(excinfo.value) == message
+
+
+def test_dewaele_zero_point_pressure_needs_absolute_zero():
+    m = call("dewaele_2006", thermal_pressure_reference="absolute_zero", zero_point_pressure="included")
+    assert m.model_name == "Dewaele2006"
+    omitted = call("dewaele_2006", thermal_pressure_reference="absolute_zero")
+    # The zero-point pressure adds to the absolute thermal pressure, not to its increment.
+    assert m.evaluate_scalar("thermal_pressure", V0, 1000.0) > omitted.evaluate_scalar("thermal_pressure", V0, 1000.0)
+    assert m.evaluate_scalar("thermal_pressure_increment", V0, 1000.0) == pytest.approx(
+        omitted.evaluate_scalar("thermal_pressure_increment", V0, 1000.0), rel=1e-12)
+    # The default reference measures from Tr.
+    assert call("dewaele_2006").evaluate_scalar("thermal_pressure", 0.9 * V0, TR) == 0.0
+    # The mie_gruneisen_debye option text is not a Dewaele2006 one.
+    assert ThermalEos.mie_gruneisen_debye(bm3(), TR, THETA0, GAMMA0, Q, 2.0,
+                                          thermal_pressure_reference="reference_isentrope")
+
+
+BULK_LAW_MESSAGE = "invalid bulk_modulus_law or unused beta coefficients"
+EXPANSION_LAW_MESSAGE = ("thermal_expansion_law must be 'constant', 'linear_temperature', or "
+                         "'linear_reference_temperature'")
+VOLUME_LAW_MESSAGE = "reference_volume_law must be 'integrated_expansivity', 'linear_temperature', or 'berman'"
+
+
+@pytest.mark.parametrize("overrides, message", [
+    ({"beta1": 1e-4}, BULK_LAW_MESSAGE),
+    ({"beta3": math.nan}, BULK_LAW_MESSAGE),
+    ({"bulk_modulus_law": "reciprocal"}, BULK_LAW_MESSAGE),
+    ({"bulk_modulus_law": "bogus", "thermal_expansion_law": "bogus", "reference_volume_law": "bogus"},
+     BULK_LAW_MESSAGE),
+    ({"thermal_expansion_law": "linear", "reference_volume_law": "bogus"}, EXPANSION_LAW_MESSAGE),
+    ({"reference_volume_law": "Berman"}, VOLUME_LAW_MESSAGE),
+])
+def test_thermal_reference_state_option_texts(overrides, message):
+    for numbers in ({}, {"tr": 0.0, "alpha0": math.nan}):
+        with pytest.raises(Exception) as excinfo:
+            call("thermal_reference_state", **overrides, **numbers)
+        assert_error(excinfo, "ValidationError", "validation.invalid_input", message, operation=None)
+
+
+def test_thermal_reference_state_laws():
+    # Zero betas (of either sign) leave the linear law usable.
+    plain = call("thermal_reference_state")
+    same_model(plain, call("thermal_reference_state", beta1=-0.0, beta2=0.0, bulk_modulus_law="linear_temperature"))
+    # The reciprocal cubic law takes betas (and no dK/dT).
+    cubic = call("thermal_reference_state", dk_dt=0.0, bulk_modulus_law="reciprocal_cubic", beta1=1e-4)
+    assert cubic.model_name == "ThermalReferenceStateEOS"
+    assert cubic.evaluate_scalar("thermal_pressure", V0, 1500.0) != plain.evaluate_scalar("thermal_pressure", V0, 1500.0)
+    for law in ("linear_temperature", "linear_reference_temperature"):
+        m = call("thermal_reference_state", alpha1=1e-8, thermal_expansion_law=law)
+        assert math.isfinite(m.evaluate_scalar("pressure", 0.9 * V0, 1500.0))
+
+
+def test_thermal_modified_tait_needs_a_modified_tait_model():
+    tait = RtEos.modified_tait(V0, 160.0, 4.0, -0.025)
+    assert ThermalEos.thermal_modified_tait(tait, TR, 510.0, 3.1e-5, 2.0).model_name == "ThermalModifiedTait"
+    for rt in (bm3(), RtEos.vinet(V0, 160.0, 4.0)):
+        # The kind of isothermal model is settled before any number.
+        for tr in (TR, 0.0):
+            with pytest.raises(Exception) as excinfo:
+                ThermalEos.thermal_modified_tait(rt, tr, 510.0, 3.1e-5, 2.0)
+            assert_error(excinfo, "ConfigurationError", "configuration.invalid",
+                         "ThermalModifiedTait requires a ModifiedTait EOS", operation=None)
+    # Over the same ModifiedTait as an ordinary isothermal model, the same numbers.
+    hp = ThermalEos.holland_powell_thermal_pressure(tait, TR, 510.0, 3.1e-5, 2.0)
+    tmt = ThermalEos.thermal_modified_tait(tait, TR, 510.0, 3.1e-5, 2.0)
+    assert hp.model_name == "HollandPowellThermalPressure"
+    for name in ("pressure", "thermal_pressure", "heat_capacity_v", "gruneisen_parameter"):
+        for v, t in STATES:
+            assert hp.evaluate_scalar(name, v, t) == tmt.evaluate_scalar(name, v, t)
+
+
+def test_linear_thermal_pressure_answers():
+    m = call("linear_thermal_pressure")
+    assert m.evaluate_scalar("thermal_pressure_increment", 0.9 * V0, 1300.0) == 0.005 * (1300.0 - TR)
+    for name in ("thermal_pressure", "thermal_pressure_increment"):
+        with pytest.raises(Exception) as excinfo:
+            m.evaluate_scalar(name, 0.0, 1000.0)
+        assert_error(excinfo, "EosValidationError", "eos.invalid_state",
+                     "invalid state variable volume: must be positive and finite", field="volume")
+        with pytest.raises(Exception) as excinfo:
+            m.evaluate_scalar(name, V0, -1.0)
+        assert excinfo.value.field == "temperature"
+    # The volume is checked before the temperature in the total pressure too.
+    with pytest.raises(Exception) as excinfo:
+        m.evaluate_scalar("pressure", -1.0, -1.0)
+    assert excinfo.value.field == "volume"
+
+
+def test_holland_powell_answers():
+    m = call("holland_powell_thermal_pressure")
+    ev = m.evaluate_scalar
+    assert ev("thermal_pressure_increment", 0.9 * V0, 1500.0) == ev("thermal_pressure", 0.9 * V0, 1500.0)
+    # gamma(V) = 10000 V alpha0 K0/Cv(Tr), independent of T.
+    gamma = ev("gruneisen_parameter", 0.9 * V0, 1500.0)
+    assert gamma == ev("gruneisen_parameter", 0.9 * V0, 300.0)
+    assert gamma == pytest.approx(1e4 * 0.9 * V0 * 3.1e-5 * 160.0 / ev("heat_capacity_v", V0, TR), rel=1e-14)
+
+
+def test_dewaele_answers():
+    m = call("dewaele_2006")
+    ev = m.evaluate_scalar
+    gamma_inf, beta = D06_ARGS["gamma_inf"], D06_ARGS["beta"]
+    for x in (0.8, 1.0, 1.05):
+        expected = gamma_inf + (GAMMA0 - gamma_inf) * x**beta
+        assert ev("gruneisen_parameter", x * V0, 1000.0) == pytest.approx(expected, rel=1e-14)
+        assert ev("gruneisen_parameter", x * V0, 1000.0) == ev("gruneisen_parameter", x * V0, 5.0)
+        parts = sum(ev(name, x * V0, 1700.0) for name in ("anharmonic_pressure_increment",
+                                                        "electronic_pressure_increment",
+                                                        "vibrational_pressure_increment"))
+        assert parts == pytest.approx(ev("thermal_pressure_increment", x * V0, 1700.0), rel=1e-13)
