@@ -22,11 +22,14 @@ namespace quorvel {
 
 namespace log_volume {
 
-// ln(V0/V) for V, V0 > 0. The quotient is exact to rounding unless it leaves
-// the normal range (volumes near the ends of the double range), where the
-// logarithms are taken separately instead.
+// ln(V0/V) for V, V0 > 0. Near V0 it is log1p of the exact difference
+// (V0 - V)/V, which keeps the digits that the rounded quotient loses; far from
+// V0 the logarithm of the quotient, unless the quotient leaves the normal
+// range (volumes near the ends of the double range), where the logarithms
+// are taken separately instead.
 inline double log_compression(double v0, double volume) noexcept {
   const double ratio = v0 / volume;
+  if (ratio > 0.5 && ratio < 2.0) return std::log1p((v0 - volume) / volume);
   if (std::isnormal(ratio)) return std::log(ratio);
   return std::log(v0) - std::log(volume);
 }

@@ -88,6 +88,21 @@ TEST(LogVolumeThermalPressure, ExtremeVolumesKeepTheLogarithm) {
   EXPECT_NEAR(value_of(m.thermal_pressure(1e308, kTr + 1.0)), expected, 1e-14 * std::fabs(expected));
 }
 
+// Next to V0 the logarithm keeps its digits (ln of a rounded quotient would
+// keep about four of them at V/V0 - 1 = 1e-12).
+TEST(LogVolumeThermalPressure, NearReferenceVolumeKeepsTheLogarithm) {
+  const Model m = make_model(0.0, 1.0);
+  for (double relative : {1e-12, -3e-13, 1e-9, 0.3, -0.4}) {
+    SCOPED_TRACE(relative);
+    const double v = kV0 * (1.0 + relative);
+    // In extended precision; V0 - V of two doubles is exact near V0.
+    const long double expected =
+        std::log1p((static_cast<long double>(kV0) - static_cast<long double>(v)) / static_cast<long double>(v));
+    EXPECT_NEAR(value_of(m.thermal_pressure(v, kTr + 1.0)), static_cast<double>(expected),
+                1e-15 * std::fabs(static_cast<double>(expected)));
+  }
+}
+
 TEST(LogVolumeThermalPressure, StateChecksAndOverflow) {
   const Model m = make_model();
   EXPECT_TRUE(is_error(m.thermal_pressure(0.0, 0.0), EosErrorKind::InvalidState, "volume"));
