@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 from models import RT_MODELS
+import thermal_catalogue
 from quorvel import _engine
 from quorvel._engine import HugoniotEos, RtEos, ThermalEos
 
@@ -80,6 +81,13 @@ def _cases():
         ("volume_with_dac_confinement_array", mie_gruneisen().volume_with_dac_confinement_array,
          {"cold_pressures": arrays, "temperatures": arrays * 300, "f_dac": 0.5}, ["f_dac"]),
     ]
+    # Every thermal factory of the catalogue, with all its float arguments.
+    for code in thermal_catalogue.CODES:
+        factory, (rt_factory, rt_args), args, extra, _ = thermal_catalogue.MODELS[code]
+        function = getattr(ThermalEos, factory)
+        kwargs = {"rt_eos": getattr(RtEos, rt_factory)(*rt_args), **dict(zip(named(function)[1:], args)), **extra}
+        floats = [name for name, value in kwargs.items() if name != "rt_eos" and not isinstance(value, str)]
+        cases.append((f"{factory}[{code}]", function, kwargs, floats))
     out = []
     for case_id, function, kwargs, floats in cases:
         for name in floats or list(kwargs):
@@ -88,6 +96,8 @@ def _cases():
 
 
 CASES = _cases()
+# Float arguments for which None means "not given", by function.
+OPTIONAL_FLOATS = {"mie_gruneisen_debye": ("cvmax",), "multi_oscillator_gruneisen": ("n",), "sokolova2016": ("n",)}
 
 
 def test_the_valid_calls_succeed():
@@ -106,8 +116,8 @@ def test_the_valid_calls_succeed():
     (FloatRaises(ZeroDivisionError("division")), TypeError, ZeroDivisionError),
 ], ids=["str", "none", "list", "huge-int", "float-raises-value-error", "float-raises-arithmetic-error"])
 def test_conversion_errors_name_the_argument(function, kwargs, name, bad, error, original):
-    if bad is None and name == "cvmax":
-        pytest.skip("None means 'not given' for cvmax")
+    if bad is None and name in OPTIONAL_FLOATS.get(function.__name__, ()):
+        pytest.skip(f"None means 'not given' for {name}")
     with pytest.raises(error) as excinfo:
         function(**{**kwargs, name: bad})
     assert type(excinfo.value) is error

@@ -33,7 +33,8 @@ constexpr double reference_bulk_modulus(const M& model) noexcept {
 template <class M>
   requires requires(const M& m) { std::visit([](const auto&) {}, m.variant()); }
 double reference_bulk_modulus(const M& model) noexcept {
-  return std::visit([](const auto& held) { return reference_bulk_modulus(held); }, model.variant());
+  // Qualified: the held model's namespace may offer an overload of its own.
+  return std::visit([](const auto& held) { return isothermal::reference_bulk_modulus(held); }, model.variant());
 }
 
 }  // namespace quorvel::isothermal

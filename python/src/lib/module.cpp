@@ -6,6 +6,7 @@
 #include "lib/least_squares.hpp"
 #include "lib/rt_eos.hpp"
 #include "lib/thermal_eos.hpp"
+#include "lib/uncertainty.hpp"
 
 NB_MODULE(_engine, m) {
   m.doc() = "";
@@ -13,6 +14,8 @@ NB_MODULE(_engine, m) {
   quorvel::py::export_hugoniot_eos(m);
   quorvel::py::export_thermal_eos(m);
   quorvel::py::export_least_squares_result(m);
+  quorvel::py::export_uncertainty_results(m);
   quorvel::py::export_fit_least_squares(m);
+  quorvel::py::export_uncertainty_functions(m);
   quorvel::py::export_holzapfel_functions(m);
 }
