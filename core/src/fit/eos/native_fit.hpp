@@ -43,6 +43,7 @@
 #include "error/fit_error.hpp"
 #include "fit/least_squares.hpp"
 #include "fit/structured_layout.hpp"
+#include "isothermal/block_evaluation.hpp"
 
 namespace quorvel::fit {
 
@@ -193,10 +194,17 @@ FitExpected<NativeFitResult> run_fit(const ResidualFrame& frame, std::span<const
 }
 
 // P of an isothermal model at every volume; a model set is dispatched once
-// for all points.
+// for all points, and a model exposing its formula is evaluated by vectorised
+// blocks (the same values as the checked evaluation; a failing block is
+// evaluated again point by point for its error).
 template <class Model>
 FitExpected<void> isothermal_pressures(const Model& model, std::span<const double> volumes, std::span<double> out) {
   auto fill = [&](const auto& m) -> FitExpected<void> {
+    if constexpr (isothermal::HasPressureFormula<std::decay_t<decltype(m)>>) {
+      if (isothermal::evaluate_block([&m](double v) { return m.pressure_formula(v); }, volumes.data(), out.data(),
+                                     out.size()))
+        return {};
+    }
     for (std::size_t i = 0; i < out.size(); ++i) {
       const EosResult p = m.pressure(volumes[i]);
       if (!p) return std::unexpected(FitError::eos(p.error()));
