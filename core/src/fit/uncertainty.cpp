@@ -1,11 +1,13 @@
 #include "fit/uncertainty.hpp"
 
+#include "fit/dense_linear_algebra.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-namespace quorvel {
+namespace quorvel::fit {
 
 namespace {
 
@@ -18,32 +20,6 @@ bool product(std::size_t n, std::size_t k, std::size_t& out) noexcept {
   if (k != 0 && n > std::numeric_limits<std::size_t>::max() / k) return false;
   out = n * k;
   return true;
-}
-
-// The tolerant Cholesky test of a covariance: symmetric within tol and no
-// pivot below -tol, tol = 1e-12·max(1, largest |C[i][j]|).
-FitExpected<void> check_covariance_factor(std::span<const double> c, std::size_t n) {
-  double largest = 1.0;
-  for (double x : c) largest = std::max(largest, std::fabs(x));
-  const double tol = 1e-12 * largest;
-  std::vector<double> l(n * n, 0.0);
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j <= i; ++j) {
-      if (std::fabs(c[i * n + j] - c[j * n + i]) > tol)
-        return std::unexpected(FitError::invalid_input("parameter covariance must be symmetric"));
-      double s = c[i * n + j];
-      for (std::size_t k = 0; k < j; ++k) s -= l[i * n + k] * l[j * n + k];
-      if (j == i) {
-        if (s < -tol) return std::unexpected(FitError::invalid_input("parameter covariance must be positive semidefinite"));
-        l[i * n + i] = std::sqrt(std::max(s, 0.0));
-      } else if (l[j * n + j] > tol) {
-        l[i * n + j] = s / l[j * n + j];
-      } else if (std::fabs(s) > tol) {
-        return std::unexpected(FitError::invalid_input("parameter covariance must be positive semidefinite"));
-      }
-    }
-  }
-  return {};
 }
 
 // A sample count as it enters the arithmetic.
@@ -80,7 +56,8 @@ FitExpected<LinearPropagationResult> propagate_linear_uncertainty(std::span<cons
     return std::unexpected(FitError::invalid_input("linear uncertainty inputs must be finite"));
   if (std::any_of(state_variance.begin(), state_variance.end(), [](double v) { return v < 0.0; }))
     return std::unexpected(FitError::invalid_input("state variances must be nonnegative"));
-  if (auto ok = check_covariance_factor(covariance, p); !ok) return std::unexpected(ok.error());
+  // Only J·C·Jᵀ is needed, but C must be a covariance: it has to factor.
+  if (auto factor = positive_semidefinite_factor(covariance, p); !factor) return std::unexpected(factor.error());
 
   std::vector<double> jc(m * p, 0.0);  // M = J·C
   for (std::size_t i = 0; i < m; ++i) {
@@ -157,4 +134,4 @@ FitExpected<MonteCarloSummaryResult> summarize_monte_carlo(std::span<const doubl
   return result;
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::fit

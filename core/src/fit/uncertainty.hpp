@@ -30,7 +30,7 @@
 
 #include "error/fit_error.hpp"
 
-namespace quorvel {
+namespace quorvel::fit {
 
 struct LinearPropagationResult {
   std::vector<double> variance;                   // m
@@ -57,4 +57,4 @@ FitExpected<LinearPropagationResult> propagate_linear_uncertainty(std::span<cons
 FitExpected<MonteCarloSummaryResult> summarize_monte_carlo(std::span<const double> samples, std::size_t s,
                                                            std::size_t q, bool full_covariance, double confidence);
 
-}  // namespace quorvel
+}  // namespace quorvel::fit

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::fit {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -122,4 +122,4 @@ TEST(SummarizeMonteCarlo, InvalidInputs) {
 }
 
 }  // namespace
-}  // namespace quorvel
+}  // namespace quorvel::fit

@@ -7,6 +7,7 @@
 #include "lib/rt_eos.hpp"
 #include "lib/thermal_eos.hpp"
 #include "lib/uncertainty.hpp"
+#include "native_fit/native_fit.hpp"
 
 NB_MODULE(_engine, m) {
   m.doc() = "";
@@ -16,6 +17,8 @@ NB_MODULE(_engine, m) {
   quorvel::py::export_least_squares_result(m);
   quorvel::py::export_uncertainty_results(m);
   quorvel::py::export_fit_least_squares(m);
+  quorvel::py::export_fit_rt_eos_native(m);
+  quorvel::py::export_fit_thermal_eos_native(m);
   quorvel::py::export_uncertainty_functions(m);
   quorvel::py::export_holzapfel_functions(m);
 }

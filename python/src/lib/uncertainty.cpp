@@ -18,6 +18,10 @@ namespace quorvel::py {
 namespace {
 
 using namespace nb::literals;
+using fit::LinearPropagationResult;
+using fit::MonteCarloSummaryResult;
+using fit::propagate_linear_uncertainty;
+using fit::summarize_monte_carlo;
 
 struct LinearPropagation {
   LinearPropagationResult result;
