@@ -55,3 +55,23 @@ class FitEosValidationError(FitValidationError):
 
 class FitEosNumericalError(FitNumericalError):
     """An EOS evaluation inside a fit failed numerically."""
+
+
+class DataFileError(ValidationError):
+    """A measurement file cannot be read or holds an invalid value.
+
+    Besides ``code`` ("data.invalid_file"), it carries the ``path`` of the
+    file and, where one cell or line is to blame, its 1-based ``line`` and
+    the ``column`` name (None otherwise). ``str()`` of the exception starts
+    with the location, ``path:line: column ...``.
+    """
+
+    def __init__(self, message, *, path, line=None, column=None, code="data.invalid_file"):
+        self.path = str(path)
+        self.line = line
+        self.column = column
+        location = self.path if line is None else f"{self.path}:{line}"
+        if column is not None:
+            location += f": column {column}"
+        super().__init__(f"{location}: {message}", code=code, operation="data", field=column)
+        self.reason = message
