@@ -443,7 +443,7 @@ class FitResult:
         self.labels = tuple(s.label for s in chosen)
         self.units = tuple(_unit_label(s.spec.unit, model) for s in chosen)
         self.values = np.asarray(values, dtype=np.float64)
-        self.fixed = {s.key: _current(model, s) for s in slots if s not in chosen}
+        self.fixed = {s.key: _current(model, s) for s in slots if s not in chosen and _current(model, s) is not None}
         self._fixed_labels = {s.key: s.label for s in slots if s not in chosen}
         self.weights = weights
         self.loss = loss
@@ -495,7 +495,8 @@ class FitResult:
         if slot in self._chosen:
             i = self._chosen.index(slot)
             return Estimate(float(self.values[i]), float(self.standard_errors[i]))
-        return Estimate(float(_current(self.model, slot)), 0.0)
+        value = _current(self.model, slot)
+        return Estimate(math.nan if value is None else float(value), 0.0)
 
     @property
     def parameters(self) -> dict[str, Estimate]:
@@ -629,12 +630,12 @@ class FitResult:
         unit = model.volume_unit
         parameters: dict[str, Any] = {}
         for slot in self._slots:
-            est = self[slot.key]
             refined = slot in self._chosen
+            value = self[slot.key].value if refined else _current(model, slot)
             parameters[slot.label] = {
                 "name": slot.key,
-                "value": est.value,
-                "esd": est.esd if refined else None,
+                "value": value,
+                "esd": self[slot.key].esd if refined else None,
                 "refined": refined,
                 "unit": _unit_label(slot.spec.unit, model),
             }
