@@ -54,6 +54,8 @@ def as_real_array(value: ArrayLike, name: str) -> FloatArray:
         raise TypeError(f"{name} must be a real number or an array of real numbers: {exc}") from None
     if array.dtype.kind not in "biuf":
         if array.dtype.kind == "O":
+            if any(item is None or isinstance(item, (str, bytes)) for item in array.flat):
+                raise TypeError(f"{name} must be a real number or an array of real numbers, not None or text")
             try:
                 return np.asarray(array, dtype=np.float64)
             except (TypeError, ValueError) as exc:

@@ -68,6 +68,8 @@ class Model:
             if spec.native is not None and value is not None:
                 if isinstance(value, bool) or not isinstance(value, (int, float)):
                     try:
+                        if isinstance(value, (str, bytes)):
+                            raise TypeError
                         value = float(value)
                     except (TypeError, ValueError):
                         raise TypeError(

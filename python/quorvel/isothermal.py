@@ -88,9 +88,10 @@ class IsothermalEos(Model):
     _unit: VolumeUnit
     _divisor: float
 
+    def __init__(self, *args: Any, **kwargs: Any) -> None:
+        raise TypeError("IsothermalEos is abstract: use a model class such as BM3")
+
     def _init(self, values: dict[str, Any], volume_unit: str, z: float | None) -> None:
-        if type(self) is IsothermalEos:
-            raise TypeError("IsothermalEos is abstract: use a model class such as BM3")
         unit = VolumeUnit.parse(volume_unit, z)
         self._store(values)
         object.__setattr__(self, "_unit", unit)

@@ -100,9 +100,10 @@ class ThermalEos(Model):
     _iso: IsothermalEos
     _divisor: float
 
+    def __init__(self, *args: Any, **kwargs: Any) -> None:
+        raise TypeError("ThermalEos is abstract: use a model class such as MieGruneisenDebye")
+
     def _init(self, isothermal: IsothermalEos, arguments: dict[str, Any]) -> None:
-        if type(self) is ThermalEos:
-            raise TypeError("ThermalEos is abstract: use a model class such as MieGruneisenDebye")
         if not isinstance(isothermal, IsothermalEos):
             raise TypeError(
                 f"{type(self).__name__}: isothermal must be an isothermal model such as BM3, "
