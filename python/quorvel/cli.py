@@ -11,6 +11,7 @@ from __future__ import annotations
 
 import argparse
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -227,14 +228,21 @@ def build_model(
         return th_cls(iso, **th_args)  # type: ignore[no-any-return]
     except TypeError as exc:
         text = str(exc)
-        if "required keyword-only argument" in text or "missing" in text:
-            needed = text.split(":", 1)[-1].strip()
-            raise UsageError(f"missing --param for {th_cls.__name__}: {needed}") from None
+        if "required keyword-only argument" in text:
+            needed = re.findall(r"'(\w+)'", text.split(":", 1)[-1])
+            raise UsageError(
+                f"missing --param for {th_cls.__name__}: " + ", ".join(f"{n}=..." for n in needed)
+            ) from None
         raise
 
 
 def _guess(data: Dataset, cls: type[IsothermalEos]) -> dict[str, float]:
-    """Rough starting values of V0, K0, K0' (and K0'') from the lowest-pressure points."""
+    """Rough starting values of V0, K0, K0' (and K0'') from the lowest-pressure points
+    (of the coldest measurements, for P-V-T data)."""
+    if data.temperature is not None:
+        cold = data.temperature <= data.temperature.min() + 100.0
+        if np.count_nonzero(cold) >= 3:
+            data = Dataset(pressure=data.pressure[cold], volume=data.volume[cold])
     order = np.argsort(data.pressure)
     count = max(3, len(order) // 3)
     pick = order[:count]
@@ -333,12 +341,11 @@ def _run_fit(args: argparse.Namespace) -> int:
     for name, value in fixes:
         if value is not None:
             params[name] = _number_or_text(value)
-    if not args.thermal:
-        iso_cls = _model_class(args.eos, ISOTHERMAL_MODELS, "isothermal")
-        given = {(_match(n, iso_cls._parameters) or Param(n, None, "", False, "")).name for n in params}
-        for key, value in _guess(data, iso_cls).items():
-            if key not in given:
-                params[key] = value
+    iso_cls = _model_class(args.eos, ISOTHERMAL_MODELS, "isothermal")
+    given = {(_match(n.split(".")[-1], iso_cls._parameters) or Param(n, None, "", False, "")).name for n in params}
+    for key, value in _guess(data, iso_cls).items():
+        if key not in given:
+            params[key] = value
     model = build_model(args.eos, args.thermal, params, args.volume_unit, args.z)
     if not _backend.fitting_available():
         raise UsageError("fitting is not available: the engine lacks its native fits and SciPy is not installed")
