@@ -122,8 +122,8 @@ def evaluate(
     divisors = [divisor for _, _, divisor in inputs]
     if all(a.ndim == 0 for a in arrays):
         args = [float(a) if d == 1.0 else float(a) / d for a, d in zip(arrays, divisors)]
-        result = scalar_fn(*args)
-        return result if out_scale == 1.0 else result * out_scale
+        value = float(scalar_fn(*args))
+        return value if out_scale == 1.0 else value * out_scale
     try:
         shaped = np.broadcast_arrays(*arrays) if len(arrays) > 1 else arrays
     except ValueError:

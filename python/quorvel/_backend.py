@@ -20,7 +20,7 @@ from typing import Any
 
 import numpy as np
 
-from quorvel import _engine
+import quorvel._engine as _engine
 from quorvel._arrays import FloatArray
 from quorvel.errors import FitError, QuorvelError
 
@@ -74,8 +74,9 @@ def linear_variance(jacobian: FloatArray, covariance: FloatArray, state_variance
     state_variance = np.ascontiguousarray(state_variance, dtype=np.float64)
     propagate = getattr(_engine, "linear_uncertainty", None)
     if propagate is not None:
-        return np.asarray(propagate(jacobian, covariance, state_variance).variance, dtype=np.float64)
-    variance = np.einsum("ij,jk,ik->i", jacobian, covariance, jacobian) + state_variance
+        result: FloatArray = np.asarray(propagate(jacobian, covariance, state_variance).variance, dtype=np.float64)
+        return result
+    variance: FloatArray = np.einsum("ij,jk,ik->i", jacobian, covariance, jacobian) + state_variance
     return np.maximum(variance, 0.0)
 
 
@@ -240,7 +241,7 @@ def _run_scipy(
         raise FitError(str(exc), code="fit.invalid_input", operation="fit") from None
     jac = np.asarray(result.jac, dtype=np.float64)
     information = jac.T @ jac
-    covariance = np.linalg.pinv(information, hermitian=True)[:k, :k]
+    covariance = np.asarray(np.linalg.pinv(information, hermitian=True)[:k, :k], dtype=np.float64)
     return RawFit(
         x=np.asarray(result.x),
         fun=np.asarray(result.fun),

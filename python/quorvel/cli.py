@@ -221,11 +221,12 @@ def build_model(
     missing = [p.name for p in iso_cls._parameters if p.name not in iso_args]
     if missing:
         raise UsageError(f"missing --param for {iso_cls.__name__}: " + ", ".join(f"{m}=..." for m in missing))
-    iso = iso_cls(**iso_args, volume_unit=volume_unit, z=z)
+    iso: IsothermalEos = iso_cls(**iso_args, volume_unit=volume_unit, z=z)
     if th_cls is None:
         return iso
     try:
-        return th_cls(iso, **th_args)  # type: ignore[no-any-return]
+        thermal_model: ThermalEos = th_cls(iso, **th_args)
+        return thermal_model
     except TypeError as exc:
         text = str(exc)
         if "required keyword-only argument" in text:
@@ -343,9 +344,9 @@ def _run_fit(args: argparse.Namespace) -> int:
             params[name] = _number_or_text(value)
     iso_cls = _model_class(args.eos, ISOTHERMAL_MODELS, "isothermal")
     given = {(_match(n.split(".")[-1], iso_cls._parameters) or Param(n, None, "", False, "")).name for n in params}
-    for key, value in _guess(data, iso_cls).items():
+    for key, guess in _guess(data, iso_cls).items():
         if key not in given:
-            params[key] = value
+            params[key] = guess
     model = build_model(args.eos, args.thermal, params, args.volume_unit, args.z)
     if not _backend.fitting_available():
         raise UsageError("fitting is not available: the engine lacks its native fits and SciPy is not installed")

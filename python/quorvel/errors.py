@@ -6,11 +6,13 @@ Every exception carries a machine-readable ``code`` ("eos.invalid_state",
 ``field`` name (None otherwise). Validation errors are also ``ValueError``s.
 """
 
+from __future__ import annotations
+
 
 class QuorvelError(Exception):
     """Base class of all quorvel exceptions."""
 
-    def __init__(self, message, *, code, operation=None, field=None):
+    def __init__(self, message: str, *, code: str, operation: str | None = None, field: str | None = None) -> None:
         super().__init__(message)
         self.code = code
         self.operation = operation
@@ -66,7 +68,15 @@ class DataFileError(ValidationError):
     with the location, ``path:line: column ...``.
     """
 
-    def __init__(self, message, *, path, line=None, column=None, code="data.invalid_file"):
+    def __init__(
+        self,
+        message: str,
+        *,
+        path: object,
+        line: int | None = None,
+        column: str | None = None,
+        code: str = "data.invalid_file",
+    ) -> None:
         self.path = str(path)
         self.line = line
         self.column = column

@@ -156,7 +156,7 @@ def _volume_divisor(model: AnyEos) -> float:
     """Divisor from the public volume unit to the volumes the engine model was built with."""
     if isinstance(model, ThermalEos):
         return model.volume_unit.engine_divisor()
-    return model._divisor
+    return float(model._divisor)
 
 
 def fit(
@@ -412,6 +412,35 @@ class FitResult:
     model: AnyEos
     start: AnyEos
     data: Dataset
+    names: tuple[str, ...]
+    labels: tuple[str, ...]
+    units: tuple[str, ...]
+    values: FloatArray
+    standard_errors: FloatArray
+    covariance: FloatArray
+    correlation: FloatArray
+    fixed: dict[str, Any]
+    weights: str
+    loss: str
+    f_scale: float
+    backend: str
+    success: bool
+    status: int
+    message: str
+    nfev: int
+    fun: FloatArray
+    normalized_residuals: FloatArray
+    predicted_pressure: FloatArray
+    fitted_volume: FloatArray | None
+    fitted_temperature: FloatArray | None
+    chi2: float
+    dof: int
+    chi2_w: float
+    covariance_scaled: bool
+    residuals: FloatArray
+    _slots: list[_Slot]
+    _chosen: list[_Slot]
+    _fixed_labels: dict[str, str]
 
     @classmethod
     def _create(
@@ -457,8 +486,8 @@ class FitResult:
         self.normalized_residuals = raw.fun[:n]
         self.predicted_pressure = raw.predicted_pressure
         offset = k
-        self.fitted_volume: FloatArray | None = None
-        self.fitted_temperature: FloatArray | None = None
+        self.fitted_volume = None
+        self.fitted_temperature = None
         if weights in ("pv", "pvt"):
             self.fitted_volume = raw.x[offset : offset + n] * divisor
             offset += n
@@ -574,12 +603,20 @@ class FitResult:
         >>> result.volume_at(5.0)  # doctest: +SKIP
         Estimate(value=101.8..., esd=0.00...)
         """
-        if isinstance(self.model, ThermalEos):
-            t = self.model.tr if temperature is None else temperature
-            value, esd = self.derived(lambda m: m.volume(pressure, t))  # type: ignore[union-attr]
-        else:
-            value, esd = self.derived(lambda m: m.volume(pressure))  # type: ignore[call-arg]
+        t = self._temperature(temperature)
+
+        def volume(m: AnyEos) -> ArrayLike:
+            return m.volume(pressure, t) if isinstance(m, ThermalEos) else m.volume(pressure)
+
+        value, esd = self.derived(volume)
         return Estimate(float(value), float(esd))
+
+    def _temperature(self, temperature: float | None) -> float:
+        if isinstance(self.model, ThermalEos):
+            return float(self.model.tr if temperature is None else temperature)
+        if temperature is not None:
+            raise ValueError("an isothermal fit takes no temperature")
+        return math.nan
 
     def bulk_modulus_at(self, pressure: float, temperature: float | None = None) -> Estimate:
         """Isothermal bulk modulus (GPa) at ``pressure`` [and ``temperature``], with its standard error.
@@ -589,11 +626,14 @@ class FitResult:
         >>> result.bulk_modulus_at(5.0)  # doctest: +SKIP
         Estimate(value=64.0..., esd=0.1...)
         """
-        if isinstance(self.model, ThermalEos):
-            t = self.model.tr if temperature is None else temperature
-            value, esd = self.derived(lambda m: m.bulk_modulus(m.volume(pressure, t), t))  # type: ignore[union-attr]
-        else:
-            value, esd = self.derived(lambda m: m.bulk_modulus(m.volume(pressure)))  # type: ignore[call-arg]
+        t = self._temperature(temperature)
+
+        def modulus(m: AnyEos) -> ArrayLike:
+            if isinstance(m, ThermalEos):
+                return m.bulk_modulus(m.volume(pressure, t), t)
+            return m.bulk_modulus(m.volume(pressure))
+
+        value, esd = self.derived(modulus)
         return Estimate(float(value), float(esd))
 
     def pressure_band(self, volume: ArrayLike, temperature: ArrayLike | None = None) -> tuple[FloatArray, FloatArray]:
@@ -601,9 +641,13 @@ class FitResult:
         v = as_real_array(volume, "volume")
         if isinstance(self.model, ThermalEos):
             t = as_real_array(self.model.tr if temperature is None else temperature, "temperature")
-            value, esd = self.derived(lambda m: m.pressure(v, t))  # type: ignore[call-arg]
-        else:
-            value, esd = self.derived(lambda m: m.pressure(v))  # type: ignore[call-arg]
+        elif temperature is not None:
+            raise ValueError("an isothermal fit takes no temperature")
+
+        def pressure(m: AnyEos) -> ArrayLike:
+            return m.pressure(v, t) if isinstance(m, ThermalEos) else m.pressure(v)
+
+        value, esd = self.derived(pressure)
         return np.asarray(value), np.asarray(esd)
 
     # -- reports ------------------------------------------------------------------

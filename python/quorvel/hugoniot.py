@@ -16,7 +16,7 @@ from __future__ import annotations
 
 from typing import Any
 
-from quorvel import _engine
+import quorvel._engine as _engine
 from quorvel._arrays import ArrayLike, FloatArray, evaluate
 from quorvel._model import Model, Param
 

@@ -23,7 +23,7 @@ from typing import Any, ClassVar
 
 import numpy as np
 
-from quorvel import _engine
+import quorvel._engine as _engine
 from quorvel._arrays import ArrayLike, FloatArray, as_real_array, evaluate
 from quorvel._model import Model, Param
 from quorvel._units import VolumeUnit

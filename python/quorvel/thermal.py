@@ -24,9 +24,10 @@ from typing import Any, ClassVar
 
 import numpy as np
 
-from quorvel import _engine
+import quorvel._engine as _engine
 from quorvel._arrays import ArrayLike, FloatArray, evaluate
 from quorvel._model import Model, Param
+from quorvel._units import VolumeUnit
 from quorvel.errors import UnsupportedOperationError
 from quorvel.isothermal import IsothermalEos
 
@@ -133,7 +134,7 @@ class ThermalEos(Model):
         return self._iso
 
     @property
-    def volume_unit(self) -> Any:
+    def volume_unit(self) -> VolumeUnit:
         """The volume unit (that of the isothermal model)."""
         return self._iso.volume_unit
 
