@@ -10,7 +10,7 @@ Evaluate a model:
 >>> import quorvel
 >>> mgo = quorvel.BM3(v0=11.248, k0=160.0, k0_prime=4.0)
 >>> mgo.volume([0.0, 10.0]).round(4)
-array([11.248 , 10.5658])
+array([11.248 , 10.6366])
 
 Fit a file:
 
