@@ -13,6 +13,7 @@ from __future__ import annotations
 
 import json
 import math
+import warnings
 from collections.abc import Callable, Iterable, Mapping
 from dataclasses import dataclass
 from typing import Any, Literal, NamedTuple, Union
@@ -22,7 +23,7 @@ import numpy as np
 from quorvel import _backend
 from quorvel._arrays import ArrayLike, FloatArray, as_real_array
 from quorvel._model import Param
-from quorvel.data import Dataset
+from quorvel.data import Dataset, DataWarning
 from quorvel.errors import FitValidationError, QuorvelError
 from quorvel.isothermal import IsothermalEos
 from quorvel.thermal import ThermalEos
@@ -289,6 +290,13 @@ def fit(
     for column in need[weights]:
         if data.column(column) is None:
             raise _fit_error(f"weights {weights!r} need the column {column}, which the data do not have")
+    if not thermal and data.temperature is not None and np.ptp(data.temperature) > 1.0:
+        warnings.warn(
+            "the data span temperatures "
+            f"{data.temperature.min():g} to {data.temperature.max():g} K; an isothermal fit ignores them",
+            DataWarning,
+            stacklevel=2,
+        )
     n = len(data)
     k = len(chosen)
     if n < k:

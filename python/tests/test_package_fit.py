@@ -200,3 +200,9 @@ def test_a_fit_that_runs_out_of_evaluations_says_so(quartz, quartz_start):
 )
 def test_format_esd(value, esd, text):
     assert format_esd(value, esd) == text
+
+
+def test_isothermal_fit_of_data_at_several_temperatures_warns():
+    data = synthetic(temperature=np.linspace(300.0, 1000.0, 13))
+    with pytest.warns(quorvel.DataWarning, match="an isothermal fit ignores them"):
+        quorvel.fit(data, TRUE)
