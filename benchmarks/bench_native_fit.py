@@ -85,6 +85,35 @@ def main():
         row("2 BM3 latent-volume fit, time per point", n, per_point_100, per_point, per_point / per_point_100,
             "(ratio = ns per point / ns per point at 100)")
 
+    # MgO Mie-Grueneisen-Debye over BM3 with latent volumes and temperatures.
+    rt = _engine.RtEos.bm3(1.1248, 160.0, 4.0)
+    truth = _engine.ThermalEos.mie_gruneisen_debye(rt, 300.0, 773.0, 1.5, 1.5, 2.0)
+    start = _engine.ThermalEos.mie_gruneisen_debye(_engine.RtEos.bm3(1.1248, 170.0, 4.0), 300.0, 773.0, 1.4, 1.2,
+                                                   2.0)
+    names = ["rt_eos.K0", "gamma0", "q"]
+    x0, lo, hi = np.array([170.0, 1.4, 1.2]), np.array([100.0, 0.5, 0.1]), np.array([250.0, 3.0, 4.0])
+    per_point_100 = None
+    for n in sizes:
+        t = rng.uniform(300.0, 2500.0, n)
+        v = rng.uniform(0.8, 1.0, n) * 1.1248
+        p = truth.evaluate_array("pressure", v, t)
+        sp, sv, st = np.full(n, 0.5), np.full(n, 0.002), 0.05 * t
+        p = p + sp * rng.standard_normal(n)
+        v_obs = v + sv * rng.standard_normal(n)
+        t_obs = t + st * rng.standard_normal(n)
+        result = None
+
+        def thermal_fit():
+            nonlocal result
+            result = _engine.fit_thermal_eos_native(start, names, x0, lo, hi, p, v_obs, t_obs, sp,
+                                                    volume_sigma=sv, temperature_sigma=st)
+
+        elapsed = best_time(thermal_fit, 1)
+        per_point = elapsed / n
+        per_point_100 = per_point_100 or per_point
+        row("2 MGD latent V and T fit, time per point", n, per_point_100, per_point, per_point / per_point_100,
+            f"(nfev {result.nfev}, njev {result.njev}, status {result.status})")
+
 
 if __name__ == "__main__":
     main()

@@ -42,3 +42,41 @@ def numerical_jacobian(f, x, rel=1e-6):
 def profiled_covariance(jac, k):
     """Leading k x k block of (JᵀJ)^-1: every other column profiled out."""
     return np.linalg.inv(jac.T @ jac)[:k, :k]
+
+
+AVOGADRO = 6.02214076e23
+R = 8.31446261815324
+
+
+def mgo():
+    """MgO P-V-T points with a positive sigma_P, volumes per mole in J/bar."""
+    d = read_csv("mgo_pvt_dewaele2000.csv")
+    keep = d["sigma_P"] > 0
+    cell_to_jbar = AVOGADRO * 1e-24 / 4.0 / 10.0  # Å^3 per cell of 4 MgO -> J/bar per mole
+    return {"P": d["P"][keep], "sigma_P": d["sigma_P"][keep], "V": d["V"][keep] * cell_to_jbar,
+            "sigma_V": d["sigma_V"][keep] * cell_to_jbar, "T": d["T"][keep], "sigma_T": d["sigma_T"][keep]}
+
+
+_NODES, _WEIGHTS = np.polynomial.legendre.leggauss(64)
+
+
+def debye3(x):
+    """D3(x) = 3/x^3 ∫0^x t^3/(e^t - 1) dt by 64-point Gauss-Legendre quadrature."""
+    x = np.asarray(x, dtype=float)[..., None]
+    t = 0.5 * x * (_NODES + 1.0)
+    integrand = t**3 / np.expm1(t)
+    return (3.0 / x[..., 0] ** 3) * 0.5 * x[..., 0] * (integrand * _WEIGHTS).sum(axis=-1)
+
+
+def mgd_pressure(v, t, v0, k0, kp, theta0, gamma0, q, n=2.0, tr=300.0):
+    """Mie-Grüneisen-Debye over BM3 (thermal pressure from Tr), independently of the engine."""
+    x = v / v0
+    gamma = gamma0 * x**q
+    theta = theta0 * np.exp((gamma0 - gamma) / q)
+    cv_max = 3.0 * n * R
+
+    def energy(temperature):
+        return temperature * cv_max * debye3(theta / temperature)
+
+    thermal = gamma * (energy(t) - energy(tr)) / v / 10000.0
+    return bm3_pressure(v, v0, k0, kp) + thermal

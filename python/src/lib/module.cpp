@@ -18,6 +18,7 @@ NB_MODULE(_engine, m) {
   quorvel::py::export_uncertainty_results(m);
   quorvel::py::export_fit_least_squares(m);
   quorvel::py::export_fit_rt_eos_native(m);
+  quorvel::py::export_fit_thermal_eos_native(m);
   quorvel::py::export_uncertainty_functions(m);
   quorvel::py::export_holzapfel_functions(m);
 }

@@ -22,12 +22,15 @@
 #include <array>
 #include <concepts>
 #include <cstddef>
+#include <ranges>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
 #include "error/eos_error.hpp"
+#include "error/fit_error.hpp"
 #include "lib/errors.hpp"
 #include "lib/rt_model.hpp"
 #include "lib/thermal_quantities.hpp"
@@ -235,6 +238,13 @@ class ThermalModel {
   double volume_with_dac_confinement(double cold_pressure, double temperature, double f_dac) const {
     return value_or_raise(volume_with_dac_confinement_result(cold_pressure, temperature, f_dac));
   }
+
+  // A copy with named parameters replaced ("rt_eos."-prefixed names address
+  // the isothermal model); defined in thermal_binding.hpp.
+  template <class Names>
+    requires std::ranges::random_access_range<const Names> &&
+             std::convertible_to<std::ranges::range_reference_t<const Names>, std::string_view>
+  FitExpected<ThermalModel> with_parameters(const Names& names, std::span<const double> values) const;
 
   // Total pressure P_iso(V) + P_th(V, T); errors are returned, not raised.
   EosResult pressure(double volume, double temperature) const noexcept {

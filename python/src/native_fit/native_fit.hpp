@@ -15,5 +15,7 @@ namespace quorvel::py {
 
 // Registers fit_rt_eos_native.
 void export_fit_rt_eos_native(nanobind::module_& m);
+// Registers fit_thermal_eos_native.
+void export_fit_thermal_eos_native(nanobind::module_& m);
 
 }  // namespace quorvel::py
