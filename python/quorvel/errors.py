@@ -10,7 +10,11 @@ Every exception carries a machine-readable ``code`` ("eos.invalid_state",
 class QuorvelError(Exception):
     """Base class of all quorvel exceptions."""
 
-    def __init__(self, message, *, code, operation=None, field=None):
+    code: str
+    operation: str | None
+    field: str | None
+
+    def __init__(self, message: str, *, code: str, operation: str | None = None, field: str | None = None) -> None:
         super().__init__(message)
         self.code = code
         self.operation = operation
