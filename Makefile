@@ -1,4 +1,4 @@
-# make demo   set up everything that is missing, build, run the MgO example
+# make demo   set up everything that is missing, build, fit the quartz and MgO data (outputs in build/demo)
 # make test   set up, then run every C++ and Python test
 # make bench  run the benchmarks
 .PHONY: demo test setup bench
@@ -7,7 +7,7 @@ setup:
 	sh scripts/setup.sh
 
 demo: setup
-	.venv/bin/python examples/mgo_demo.py
+	sh examples/demo.sh
 
 test:
 	sh scripts/test.sh

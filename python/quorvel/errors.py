@@ -6,13 +6,11 @@ Every exception carries a machine-readable ``code`` ("eos.invalid_state",
 ``field`` name (None otherwise). Validation errors are also ``ValueError``s.
 """
 
+from __future__ import annotations
+
 
 class QuorvelError(Exception):
     """Base class of all quorvel exceptions."""
-
-    code: str
-    operation: str | None
-    field: str | None
 
     def __init__(self, message: str, *, code: str, operation: str | None = None, field: str | None = None) -> None:
         super().__init__(message)
@@ -59,3 +57,31 @@ class FitEosValidationError(FitValidationError):
 
 class FitEosNumericalError(FitNumericalError):
     """An EOS evaluation inside a fit failed numerically."""
+
+
+class DataFileError(ValidationError):
+    """A measurement file cannot be read or holds an invalid value.
+
+    Besides ``code`` ("data.invalid_file"), it carries the ``path`` of the
+    file and, where one cell or line is to blame, its 1-based ``line`` and
+    the ``column`` name (None otherwise). ``str()`` of the exception starts
+    with the location, ``path:line: column ...``.
+    """
+
+    def __init__(
+        self,
+        message: str,
+        *,
+        path: object,
+        line: int | None = None,
+        column: str | None = None,
+        code: str = "data.invalid_file",
+    ) -> None:
+        self.path = str(path)
+        self.line = line
+        self.column = column
+        location = self.path if line is None else f"{self.path}:{line}"
+        if column is not None:
+            location += f": column {column}"
+        super().__init__(f"{location}: {message}", code=code, operation="data", field=column)
+        self.reason = message

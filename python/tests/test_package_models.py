@@ -1,0 +1,256 @@
+"""The public model classes: the engine's numbers through named, immutable objects.
+
+Inputs of every shape come back in the same shape, scalars as Python floats;
+errors keep the engine's message and name the first failing element.
+"""
+
+import copy
+
+import numpy as np
+import pytest
+
+import quorvel
+from quorvel import _engine, errors
+from models import RT_MODELS
+import package_catalog as catalog
+
+V0 = catalog.V0
+VOLUMES = np.array([[11.248, 10.8], [10.2, 9.6]])
+
+
+@pytest.mark.parametrize("factory, args", [(f, a) for f, a, _, _ in RT_MODELS], ids=[e[0] for e in RT_MODELS])
+def test_isothermal_classes_give_the_engine_numbers(factory, args):
+    eos = catalog.isothermal(factory)
+    engine = getattr(_engine.RtEos, factory)(*args)
+    # Holzapfel's V0 is absolute: the engine takes J/bar per mole (cm3/mol / 10).
+    scale = 10.0 if factory == "holzapfel" else 1.0
+    assert eos.model_name == engine.model_name
+    for v in VOLUMES.ravel():
+        assert eos.pressure(v) == engine.pressure_scalar(v / scale)
+        assert eos.bulk_modulus(v) == engine.bulk_modulus_scalar(v / scale)
+    assert np.array_equal(eos.pressure(VOLUMES), engine.pressure_array(VOLUMES / scale))
+    pressures = np.array([2.0, 10.0, 30.0])
+    assert np.allclose(eos.volume(pressures), engine.volume_array(pressures) * scale, rtol=1e-15)
+    assert np.allclose(eos.pressure(eos.volume(pressures)), pressures, rtol=1e-9)
+
+
+@pytest.mark.parametrize(
+    "volume, expected_shape",
+    [
+        (10.0, None),
+        (np.float32(10.0), None),
+        (np.float64(10.0), None),
+        (np.array(10.0), None),
+        (10, None),
+        ([10.0, 10.5], (2,)),
+        ((10.0, 10.5, 11.0), (3,)),
+        (np.array([10, 11], dtype=np.int64), (2,)),
+        (np.array([10.0, 11.0], dtype=np.float32), (2,)),
+        (VOLUMES, (2, 2)),
+        (np.asfortranarray(VOLUMES), (2, 2)),
+        (VOLUMES[:, ::-1], (2, 2)),
+        (np.empty((0, 3)), (0, 3)),
+    ],
+    ids=["float", "float32", "float64", "0-d", "int", "list", "tuple", "int64", "f32-array", "2-d", "fortran",
+         "strided", "empty"],
+)
+def test_inputs_convert_the_numpy_way(volume, expected_shape):
+    eos = catalog.isothermal("bm3")
+    result = eos.pressure(volume)
+    if expected_shape is None:
+        assert type(result) is float
+        assert result == eos.pressure(float(np.asarray(volume)))
+    else:
+        assert isinstance(result, np.ndarray) and result.dtype == np.float64
+        assert result.shape == expected_shape
+        flat = np.asarray(volume, dtype=np.float64).ravel()
+        assert [eos.pressure(float(v)) for v in flat] == list(result.ravel())
+
+
+def test_pandas_series_are_accepted():
+    pd = pytest.importorskip("pandas")
+    eos = catalog.isothermal("bm3")
+    series = pd.Series([10.0, 10.5])
+    assert np.array_equal(eos.pressure(series), eos.pressure([10.0, 10.5]))
+
+
+@pytest.mark.parametrize("bad", ["10", b"10", 1 + 2j, np.array([1 + 1j]), [None], {"v": 1}],
+                         ids=["str", "bytes", "complex", "complex-array", "none", "dict"])
+def test_non_real_inputs_raise_type_error(bad):
+    with pytest.raises(TypeError, match="volume must be a real number"):
+        catalog.isothermal("bm3").pressure(bad)
+
+
+@pytest.mark.parametrize("shape, bad_index", [((5,), (3,)), ((2, 3), (1, 0)), ((600,), (517,))])
+def test_array_errors_keep_the_message_and_name_the_first_failing_index(shape, bad_index):
+    eos = catalog.isothermal("bm3")
+    volumes = np.full(shape, 10.0)
+    volumes[bad_index] = -1.0
+    later = tuple(min(i + 1, n - 1) for i, n in zip(bad_index, shape))
+    if later != bad_index:
+        volumes[later] = np.nan
+    with pytest.raises(errors.EosValidationError) as scalar:
+        eos.pressure(-1.0)
+    with pytest.raises(errors.EosValidationError) as array:
+        eos.pressure(volumes)
+    assert str(array.value) == str(scalar.value)
+    assert array.value.field == "volume"
+    where = bad_index[0] if len(bad_index) == 1 else bad_index
+    assert array.value.__notes__ == [f"first failing element at index {where} (volume=-1.0)"]
+
+
+def test_volume_array_error_names_the_index_of_its_pressure():
+    eos = catalog.isothermal("bm3")
+    with pytest.raises(errors.EosValidationError) as info:
+        eos.volume([1.0, 2.0, -1e6])
+    assert info.value.code == "eos.outside_invertible_range"
+    assert info.value.__notes__ == ["first failing element at index 2 (pressure=-1000000.0)"]
+
+
+def test_models_are_immutable_values():
+    a = quorvel.BM3(v0=11.248, k0=160.0, k0_prime=4.0)
+    b = quorvel.BM3(11.248, 160, 4)
+    assert a == b and hash(a) == hash(b)
+    assert a != quorvel.BM3(11.248, 160.0, 4.1)
+    assert a != quorvel.Vinet(11.248, 160.0, 4.0)
+    assert a != quorvel.BM3(11.248, 160.0, 4.0, volume_unit="A3")
+    assert copy.deepcopy(a) is a
+    with pytest.raises(AttributeError, match="immutable"):
+        a.k0 = 1.0
+    with pytest.raises(AttributeError):
+        del a.k0
+    assert (a.v0, a.k0, a.k0_prime) == (11.248, 160.0, 4.0)
+    assert a.parameters == {"v0": 11.248, "k0": 160.0, "k0_prime": 4.0}
+    changed = a.with_parameters(k0=170.0)
+    assert changed.k0 == 170.0 and a.k0 == 160.0
+    with pytest.raises(TypeError, match="no parameter 'k1'"):
+        a.with_parameters(k1=1.0)
+
+
+@pytest.mark.parametrize(
+    "model, text",
+    [
+        (quorvel.BM3(11.248, 160.0, 4.0), "BM3(v0=11.248, k0=160.0, k0_prime=4.0)"),
+        (quorvel.Vinet(74.698, 160.0, 4.0, volume_unit="A3", z=4),
+         "Vinet(v0=74.698, k0=160.0, k0_prime=4.0, volume_unit='A3', z=4.0)"),
+        (quorvel.LinearUsUpHugoniot(7.11, 8.93, 3.94, 1.49),
+         "LinearUsUpHugoniot(v0=7.11, rho0=8.93, c0=3.94, s=1.49, p0=0.0)"),
+    ],
+)
+def test_repr_shows_the_parameters(model, text):
+    assert repr(model) == text
+
+
+@pytest.mark.parametrize(
+    "build, cls, field",
+    [
+        (lambda: quorvel.BM3(11.248, 0.0, 4.0), errors.EosValidationError, "K0"),
+        (lambda: quorvel.Morse3(11.248, 160.0, 1.0), errors.EosValidationError, "K0_prime"),
+        (lambda: quorvel.Holzapfel(11.248, 160.0, 4.0, 0.0, 10.0), errors.EosValidationError, "n"),
+    ],
+)
+def test_invalid_parameters_raise_the_engine_error(build, cls, field):
+    with pytest.raises(cls) as info:
+        build()
+    assert info.value.field == field
+
+
+def test_invalid_constructor_arguments():
+    with pytest.raises(TypeError, match="k0 must be a real number"):
+        quorvel.BM3(11.248, "160", 4.0)
+    with pytest.raises(ValueError, match="volume_unit must be"):
+        quorvel.BM3(11.248, 160.0, 4.0, volume_unit="m3")
+    with pytest.raises(ValueError, match="z is only meaningful"):
+        quorvel.BM3(11.248, 160.0, 4.0, z=4)
+    with pytest.raises(ValueError, match="z must be a positive"):
+        quorvel.BM3(74.7, 160.0, 4.0, volume_unit="A3", z=0)
+    with pytest.raises(ValueError, match="need the number of formula units"):
+        quorvel.Holzapfel(74.7, 160.0, 4.0, 2.0, 10.0, volume_unit="A3")
+    with pytest.raises(TypeError, match="abstract"):
+        quorvel.IsothermalEos()
+
+
+def test_bulk_modulus_derivative_is_k0_prime_at_v0():
+    for factory in ("bm3", "vinet", "natural_strain3", "murnaghan"):
+        assert catalog.isothermal(factory).bulk_modulus_derivative(V0) == pytest.approx(4.0, abs=1e-6)
+    assert catalog.isothermal("bm2").bulk_modulus_derivative([V0, V0])[0] == pytest.approx(4.0, abs=1e-6)
+
+
+@pytest.mark.parametrize("factory", list(catalog.THERMAL))
+def test_thermal_classes_give_the_engine_numbers(factory):
+    eos = catalog.thermal(factory)
+    iso_factory, keywords = catalog.THERMAL[factory]
+    iso_args = next(args for f, args, _, _ in RT_MODELS if f == iso_factory)
+    engine_iso = getattr(_engine.RtEos, iso_factory)(*(a / 10.0 if i == 0 else a for i, a in enumerate(iso_args)))
+    engine = getattr(_engine.ThermalEos, factory)(engine_iso, tr=eos.tr, **keywords)
+    assert eos.model_name == engine.model_name
+    volumes = np.array([11.0, 10.5, 10.0])
+    temperatures = np.array([300.0, 1000.0, 2000.0])
+    for quantity, method in (("pressure", eos.pressure), ("bulk_modulus", eos.bulk_modulus),
+                             ("thermal_expansivity", eos.thermal_expansivity)):
+        expected = engine.evaluate_array(quantity, volumes / 10.0, temperatures)
+        assert np.array_equal(method(volumes, temperatures), expected)
+        assert method(11.0, 300.0) == engine.evaluate_scalar(quantity, 1.1, 300.0)
+    p = eos.pressure(volumes, temperatures)
+    assert np.allclose(eos.volume(p, temperatures), volumes, rtol=1e-9)
+    assert np.allclose(eos.temperature(volumes, p), temperatures, rtol=1e-6)
+
+
+def test_thermal_inputs_broadcast():
+    eos = catalog.thermal("mie_gruneisen_debye")
+    pressures = np.array([[0.0, 10.0, 20.0], [30.0, 40.0, 50.0]])
+    volumes = eos.volume(pressures, 1500.0)
+    assert volumes.shape == (2, 3)
+    assert volumes[1, 2] == eos.volume(50.0, 1500.0)
+    column = eos.pressure(np.array([[10.0], [11.0]]), [300.0, 1000.0, 2000.0])
+    assert column.shape == (2, 3) and column[1, 2] == eos.pressure(11.0, 2000.0)
+    with pytest.raises(errors.ValidationError, match="cannot be broadcast"):
+        eos.pressure([10.0, 11.0], [300.0, 400.0, 500.0])
+
+
+def test_thermal_array_error_names_the_index():
+    eos = catalog.thermal("mie_gruneisen_debye")
+    with pytest.raises(errors.EosValidationError) as info:
+        eos.pressure(10.0, [300.0, 1000.0, -5.0, 2000.0])
+    assert info.value.field == "temperature"
+    assert info.value.__notes__ == ["first failing element at index 2 (volume=10.0, temperature=-5.0)"]
+
+
+def test_thermal_models_are_values_and_need_molar_volumes():
+    iso = catalog.isothermal("bm3")
+    a = quorvel.MieGruneisenDebye(iso, 300.0, **catalog.MGD)
+    b = quorvel.MieGruneisenDebye(catalog.isothermal("bm3"), tr=300, **catalog.MGD)
+    assert a == b and hash(a) == hash(b)
+    assert a != quorvel.MieGruneisenDebye(iso.with_parameters(k0=170.0), 300.0, **catalog.MGD)
+    assert repr(a).startswith("MieGruneisenDebye(BM3(v0=11.248, k0=160.0, k0_prime=4.0), tr=300.0, theta0=773.0")
+    assert a.with_parameters(k0=170.0, gamma0=1.4).isothermal.k0 == 170.0
+    assert a.with_parameters(k0=170.0, gamma0=1.4).gamma0 == 1.4
+    with pytest.raises(ValueError, match="thermal models need molar volumes"):
+        quorvel.MieGruneisenDebye(quorvel.BM3(74.7, 160.0, 4.0, volume_unit="A3"), 300.0, **catalog.MGD)
+    with pytest.raises(TypeError, match="isothermal must be an isothermal model"):
+        quorvel.MieGruneisenDebye("bm3", 300.0, **catalog.MGD)
+    with pytest.raises(errors.UnsupportedOperationError):
+        quorvel.LinearThermalPressure(iso, alpha_kt=0.006).gruneisen_parameter(10.0) if quorvel.thermal.engine_has_factory(
+            "linear_thermal_pressure") else a.evaluate("entropy", 10.0, 300.0)
+
+
+def test_missing_engine_factory_is_reported_clearly(monkeypatch):
+    monkeypatch.setattr(quorvel.MieGruneisenDebye, "_factory", "no_such_model")
+    with pytest.raises(errors.UnsupportedOperationError, match="the installed engine has no no_such_model model"):
+        quorvel.MieGruneisenDebye(catalog.isothermal("bm3"), 300.0, **catalog.MGD)
+
+
+def test_hugoniot_gives_the_engine_numbers():
+    cu = quorvel.LinearUsUpHugoniot(v0=7.11, rho0=8.93, c0=3.94, s=1.49)
+    engine = _engine.HugoniotEos.linear_us_up(7.11, 8.93, 3.94, 1.49, 0.0)
+    volumes = np.array([7.11, 6.5, 6.0])
+    for quantity in ("pressure", "density", "shock_velocity", "particle_velocity", "tangent_modulus",
+                     "specific_internal_energy_change"):
+        assert np.array_equal(getattr(cu, quantity)(volumes), engine.evaluate_array(quantity, volumes))
+    assert cu.volume(0.0) == 7.11
+    up = [0.5, 1.0]
+    assert np.array_equal(cu.pressure_from_particle_velocity(up), engine.evaluate_array("pressure_from_particle_velocity", np.array(up)))
+    assert cu.shock_velocity_from_particle_velocity(1.0) == pytest.approx(3.94 + 1.49)
+    with pytest.raises(errors.EosValidationError) as info:
+        cu.pressure([7.0, 8.0])
+    assert info.value.__notes__ == ["first failing element at index 1 (volume=8.0)"]
