@@ -4,11 +4,9 @@ processes equals the in-process evaluation, bit for bit.
 Runs where Dask installs (ordinary CPython; see scripts/test_ordinary.sh).
 """
 
-import importlib
-import os
+import importlib.util
 import pathlib
 import pickle
-import sys
 
 import numpy as np
 import pytest
@@ -16,45 +14,49 @@ import pytest
 da = pytest.importorskip("dask.array")
 distributed = pytest.importorskip("distributed")
 
-EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
+EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "dask_thermal_grid.py"
 
 
-@pytest.fixture
-def example(monkeypatch):
-    """examples/dask_thermal_grid.py as the module dask_thermal_grid, which
-    worker processes started here import too (through PYTHONPATH), as they
-    would a user's module installed on a cluster."""
-    path = os.environ.get("PYTHONPATH")
-    monkeypatch.setenv("PYTHONPATH", str(EXAMPLES) + (os.pathsep + path if path else ""))
-    monkeypatch.syspath_prepend(str(EXAMPLES))
-    monkeypatch.delitem(sys.modules, "dask_thermal_grid", raising=False)
-    return importlib.import_module("dask_thermal_grid")
+@pytest.fixture(scope="module")
+def example():
+    """examples/dask_thermal_grid.py. The workers never import it: its tasks
+    are bound methods of the package's models."""
+    spec = importlib.util.spec_from_file_location("dask_thermal_grid", EXAMPLE)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
-def test_model_pickles_and_evaluates_alike(example):
-    model = example.EinsteinMgO()
-    volumes = np.linspace(0.8, 1.0, 7) * model.v0
+@pytest.fixture(scope="module")
+def client():
+    """Two worker processes on loopback, one thread each."""
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                                  dashboard_address=None) as cluster, distributed.Client(cluster) as client:
+        yield client
+
+
+def test_task_function_pickles_as_the_model(example):
+    model = example.mgo()
+    task = pickle.loads(pickle.dumps(model.pressure))
+    assert task.__self__ == model and task.__self__ is not model
+    volumes = np.linspace(0.8, 1.0, 7) * 11.248
     temperatures = np.linspace(300.0, 3000.0, 7)
-    expected = model.evaluate("pressure", volumes, temperatures)
-    copy = pickle.loads(pickle.dumps(model))
-    assert copy == model
-    np.testing.assert_array_equal(copy.evaluate("pressure", volumes, temperatures), expected)
+    np.testing.assert_array_equal(task(volumes, temperatures), model.pressure(volumes, temperatures))
 
 
 @pytest.mark.thread_unsafe
-def test_chunked_grid_on_local_cluster_matches_in_process_call(example):
-    model = example.EinsteinMgO()
+@pytest.mark.parametrize("quantity", ["pressure", "heat_capacity_v"])
+def test_chunked_grid_on_local_cluster_matches_in_process_call(example, client, quantity):
+    model = example.mgo()
     # 5000 x 2000 = 10^7 states in ten chunks of 10^6.
-    volumes, temperatures = example.grid(5000, 2000, 500, model.v0)
-    lazy = example.evaluate_grid(model, "pressure", volumes, temperatures)
+    volumes, temperatures = example.grid(5000, 2000, 500, 11.248)
+    lazy = example.evaluate_grid(model, quantity, volumes, temperatures)
     assert lazy.shape == (5000, 2000) and lazy.npartitions == 10
 
-    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
-                                  dashboard_address=None) as cluster, distributed.Client(cluster) as client:
-        # A failure on a worker must fail the test, not leave it waiting.
-        on_cluster = client.compute(lazy).result(timeout=600)
+    # A failure on a worker must fail the test, not leave it waiting.
+    on_cluster = client.compute(lazy).result(timeout=600)
 
-    in_process = model.evaluate("pressure", *np.broadcast_arrays(volumes.compute(), temperatures.compute()))
+    in_process = getattr(model, quantity)(volumes.compute(), temperatures.compute())
     assert on_cluster.shape == in_process.shape == (5000, 2000)
     assert np.isfinite(in_process).all()
     np.testing.assert_array_equal(on_cluster.view(np.uint64), in_process.view(np.uint64))
