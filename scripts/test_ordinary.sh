@@ -2,14 +2,15 @@
 # test_ordinary.sh [pytest args...]
 #
 # The package on an ordinary (GIL) CPython, installed as a user installs it:
-# a throwaway virtual environment of $QUORVEL_ORDINARY_PYTHON (default: the
+# a throwaway virtual environment ($QUORVEL_ORDINARY_VENV, default
+# build/venv-ordinary) of $QUORVEL_ORDINARY_PYTHON (default: the
 # machine's python3), `pip install .` with build isolation, then the package's
 # tests there. Those include the stub check, mypy --strict on the package and
 # the Dask scale-out test, whose dependencies have no free-threaded wheels.
 set -eu
 cd "$(dirname "$0")/.."
 PY=${QUORVEL_ORDINARY_PYTHON:-python3}
-VENV=build/venv-ordinary
+VENV=${QUORVEL_ORDINARY_VENV:-build/venv-ordinary}
 START=$(date +%s)
 
 log() { printf '[ordinary] %s\n' "$*"; }

@@ -143,3 +143,34 @@ def test_callers_code_is_checked_against_the_stub(tmp_path):
     assert len(lines) == len(expected), out.stdout + out.stderr
     for line, pattern in zip(lines, expected):
         assert re.match(pattern, line), line
+
+
+RAW_FITS = '''\
+class LeastSquaresResult:
+    @property
+    def predicted_pressure(self) -> object: ...
+
+    @property
+    def nfev(self) -> int: ...
+
+class ThermalEos:
+    @staticmethod
+    def multi_oscillator_gruneisen(rt_eos, tr, qe1o, beta=0.0, n=None): ...
+
+def fit_rt_eos_native(model, parameter_names, initial, lower, upper, pressure, volume, pressure_sigma, volume_sigma=None, observation_cholesky=None, loss="linear", f_scale=1.0, max_nfev=None): ...
+'''
+
+
+def test_generator_types_the_fit_and_result_surface(stubs):
+    typed = stubs.typed_stub(RAW_FITS)
+    assert "    def predicted_pressure(self) -> NDArray[np.float64] | None: ...\n" in typed
+    assert "    def nfev(self) -> int: ...\n" in typed
+    assert ("def fit_rt_eos_native(model: RtEos, parameter_names: Sequence[str], initial: NDArray[np.float64], "
+            "lower: NDArray[np.float64], upper: NDArray[np.float64], pressure: NDArray[np.float64], "
+            "volume: NDArray[np.float64], pressure_sigma: NDArray[np.float64], "
+            "volume_sigma: NDArray[np.float64] | None = None, "
+            "observation_cholesky: NDArray[np.float64] | None = None, loss: str = \"linear\", f_scale: float = 1.0, "
+            "max_nfev: int | None = None) -> LeastSquaresResult: ...\n") in typed
+    assert ("def multi_oscillator_gruneisen(rt_eos: RtEos, tr: float, qe1o: float, beta: float = 0.0, "
+            "n: float | None = None) -> ThermalEos: ...\n") in typed
+    assert stubs.differences(typed, RAW_FITS) == []
