@@ -24,6 +24,10 @@ import quorvel._engine as _engine
 from quorvel._arrays import FloatArray
 from quorvel.errors import FitError, QuorvelError
 
+# The engine as seen by the functions that only some engines provide (the
+# native fits): looked up at run time, so untyped.
+_optional_engine: Any = _engine
+
 SMALLEST_NORMAL = 2.2250738585072014e-308
 
 
@@ -139,13 +143,13 @@ def _run_native(
     max_nfev: int | None,
 ) -> RawFit:
     if thermal:
-        result = _engine.fit_thermal_eos_native(
+        result = _optional_engine.fit_thermal_eos_native(
             engine_model, list(names), initial, lower, upper, pressure, volume, temperature, pressure_sigma,
             volume_sigma=volume_sigma, temperature_sigma=temperature_sigma, loss=loss, f_scale=f_scale,
             max_nfev=max_nfev,
         )
     else:
-        result = _engine.fit_rt_eos_native(
+        result = _optional_engine.fit_rt_eos_native(
             engine_model, list(names), initial, lower, upper, pressure, volume, pressure_sigma,
             volume_sigma=volume_sigma, loss=loss, f_scale=f_scale, max_nfev=max_nfev,
         )

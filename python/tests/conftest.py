@@ -1,9 +1,16 @@
+import sysconfig
 import threading
 
 import numpy as np
 import pytest
 
 from quorvel import _engine
+
+# The engine declares that it runs without the GIL. Only a free-threaded
+# interpreter can keep the GIL off; on an ordinary one there is nothing to
+# assert.
+FREE_THREADED = bool(sysconfig.get_config_var("Py_GIL_DISABLED"))
+free_threaded_only = pytest.mark.skipif(not FREE_THREADED, reason="needs a free-threaded interpreter")
 
 
 @pytest.fixture

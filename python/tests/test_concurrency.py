@@ -5,12 +5,13 @@ import sys
 import numpy as np
 import pytest
 
-from conftest import run_together
+from conftest import free_threaded_only, run_together
 from models import RT_MODELS, build
 
+
+@free_threaded_only
 def test_gil_stays_disabled():
-    if hasattr(sys, "_is_gil_enabled"):
-        assert not sys._is_gil_enabled()
+    assert not sys._is_gil_enabled()
 
 
 def test_shared_models_scalar_and_array_paths():

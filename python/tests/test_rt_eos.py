@@ -6,7 +6,7 @@ import sys
 
 import pytest
 
-from conftest import assert_error
+from conftest import assert_error, free_threaded_only
 from models import FACTORY_IDS, RT_MODELS, build
 from quorvel import _engine, errors
 from quorvel._engine import RtEos
@@ -17,6 +17,7 @@ NAN = math.nan
 
 # ---------------------------------------------------------------- module
 
+@free_threaded_only
 def test_import_keeps_the_gil_disabled():
     out = subprocess.run(
         [sys.executable, "-W", "error", "-c",
