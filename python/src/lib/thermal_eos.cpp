@@ -10,6 +10,7 @@
 
 #include "lib/array_map.hpp"
 #include "lib/errors.hpp"
+#include "lib/float_argument.hpp"
 #include "lib/gc_slots.hpp"
 #include "lib/rt_eos.hpp"
 
@@ -75,9 +76,9 @@ void export_thermal_eos(nb::module_& m) {
 
   cls.def_static(
          "mie_gruneisen_debye",
-         [](const RtEos& rt_eos, double tr, double theta0, double gamma0, double q, double n,
-            std::string_view debye_temperature_law, std::string_view thermal_pressure_reference,
-            std::optional<double> cvmax) {
+         [](const RtEos& rt_eos, FloatArg<"tr"> tr, FloatArg<"theta0"> theta0, FloatArg<"gamma0"> gamma0,
+            FloatArg<"q"> q, FloatArg<"n"> n, std::string_view debye_temperature_law,
+            std::string_view thermal_pressure_reference, OptionalFloatArg<"cvmax"> cvmax) {
            const DebyeTemperatureLaw law = parse_debye_temperature_law(debye_temperature_law);
            const ThermalPressureReference reference = parse_thermal_pressure_reference(thermal_pressure_reference);
            return ThermalEos{
@@ -91,14 +92,16 @@ void export_thermal_eos(nb::module_& m) {
                  "thermal_pressure_reference=\"reference_temperature\", cvmax=None)"))
       .def_static(
           "mie_gruneisen_einstein",
-          [](const RtEos& rt_eos, double tr, double theta0, double gamma0, double q, double n) {
+          [](const RtEos& rt_eos, FloatArg<"tr"> tr, FloatArg<"theta0"> theta0, FloatArg<"gamma0"> gamma0,
+             FloatArg<"q"> q, FloatArg<"n"> n) {
             return ThermalEos{value_or_raise(MieGruneisenModel::make_einstein(rt_eos.model, tr, theta0, gamma0, q, n))};
           },
           "rt_eos"_a, "tr"_a, "theta0"_a, "gamma0"_a, "q"_a, "n"_a,
           nb::sig("def mie_gruneisen_einstein(rt_eos, tr, theta0, gamma0, q, n)"))
       .def_static(
           "asymptotic_power_law_mie_gruneisen_debye",
-          [](const RtEos& rt_eos, double tr, double theta0, double gamma0, double a, double b, double n) {
+          [](const RtEos& rt_eos, FloatArg<"tr"> tr, FloatArg<"theta0"> theta0, FloatArg<"gamma0"> gamma0,
+             FloatArg<"a"> a, FloatArg<"b"> b, FloatArg<"n"> n) {
             return ThermalEos{value_or_raise(AsymptoticModel::make(rt_eos.model, tr, theta0, gamma0, a, b, n))};
           },
           "rt_eos"_a, "tr"_a, "theta0"_a, "gamma0"_a, "a"_a, "b"_a, "n"_a,
@@ -107,13 +110,13 @@ void export_thermal_eos(nb::module_& m) {
   cls.def_prop_ro("model_name", [](const ThermalEos& self) { return self.model.model_name(); })
       .def(
           "evaluate_scalar",
-          [](const ThermalEos& self, std::string_view quantity, double first, double second) {
+          [](const ThermalEos& self, std::string_view quantity, FloatArg<"first"> first, FloatArg<"second"> second) {
             return self.model.evaluate(quantity, first, second);
           },
           "quantity"_a, "first"_a, "second"_a, nb::sig("def evaluate_scalar(self, quantity, first, second)"))
       .def(
           "evaluate_array",
-          [](const ThermalEos& self, std::string_view quantity, const ArrayIn& first, const ArrayIn& second) {
+          [](const ThermalEos& self, std::string_view quantity, const Float64Array& first, const Float64Array& second) {
             // One private copy of the name for the whole call; the lookup is
             // repeated per element, so an unavailable name surfaces only when
             // an element is evaluated (an empty array always succeeds).
@@ -127,14 +130,17 @@ void export_thermal_eos(nb::module_& m) {
           nb::sig("def evaluate_array(self, quantity, first, second)"))
       .def(
           "volume_with_dac_confinement_scalar",
-          [](const ThermalEos& self, double cold_pressure, double temperature, double f_dac) {
+          [](const ThermalEos& self, FloatArg<"cold_pressure"> cold_pressure, FloatArg<"temperature"> temperature,
+             FloatArg<"f_dac"> f_dac) {
             return self.model.volume_with_dac_confinement(cold_pressure, temperature, f_dac);
           },
           "cold_pressure"_a, "temperature"_a, "f_dac"_a,
           nb::sig("def volume_with_dac_confinement_scalar(self, cold_pressure, temperature, f_dac)"))
       .def(
           "volume_with_dac_confinement_array",
-          [](const ThermalEos& self, const ArrayIn& cold_pressures, const ArrayIn& temperatures, double f_dac) {
+          [](const ThermalEos& self, const Float64Array& cold_pressures, const Float64Array& temperatures,
+             FloatArg<"f_dac"> f_dac_arg) {
+            const double f_dac = f_dac_arg;
             return map_array2(cold_pressures, temperatures, kThermalThreshold,
                               [&model = self.model, f_dac](double p, double t) {
                                 return model.volume_with_dac_confinement_result(p, t, f_dac);
