@@ -13,7 +13,10 @@ Peers:
   formulas, in this (free-threaded) interpreter.
 
 Prints one line per case: case, n, peer ns and quorvel ns per element (or
-per call), ratio = peer / quorvel (above 1: quorvel is faster) and the aim.
+per call) of wall-clock time, ratio = peer / quorvel (above 1: quorvel is
+faster), the same ratio of process CPU times, and the aim. On a loaded
+machine the CPU ratio is the steadier one; for the cases that run on the
+worker pool it leaves out the gain from the second core.
 Both sides solve the same states; the script checks that their answers agree
 before timing them. The machine is shared and noisy: read the ratios.
 """
@@ -32,7 +35,7 @@ from scipy.optimize import brentq
 
 from bench_isothermal import K0, KP, V0, numpy_bm3, numpy_vinet
 from quorvel._engine import RtEos, ThermalEos
-from timing import best_time
+from timing import best_times
 
 PEER_VENV = pathlib.Path(os.environ.get("QUORVEL_PEER_VENV", pathlib.Path.home() / ".cache" / "quorvel" / "peer-venv"))
 
@@ -60,10 +63,12 @@ params = {"V_0": m["v0"] * 1e-5, "K_0": m["k0"] * 1e9, "Kprime_0": m["k0_prime"]
 mgd, bm3 = eos.MGD3(), eos.BM3()
 
 def best(fn, repeats):
-    t = float("inf")
+    t = c = float("inf")
     for _ in range(repeats):
-        t0 = time.perf_counter(); out = fn(); t = min(t, time.perf_counter() - t0)
-    return t, out
+        t0, c0 = time.perf_counter(), time.process_time()
+        out = fn()
+        t, c = min(t, time.perf_counter() - t0), min(c, time.process_time() - c0)
+    return t, c, out
 
 # The first calls pay one-time set-up costs (seconds): not part of the timing.
 for i in range(50):
@@ -82,8 +87,8 @@ for case in job["cases"]:
         fn = lambda: [bm3.volume(p, m["tr"], params) for p in a]
     else:
         raise SystemExit("unknown case " + name)
-    t, out = best(fn, reps)
-    results[name] = {"seconds": t / len(a), "answers": out}
+    t, c, out = best(fn, reps)
+    results[name] = {"seconds": t / len(a), "cpu_seconds": c / len(a), "answers": out}
 json.dump(results, sys.stdout)
 """
 
@@ -141,12 +146,17 @@ def run_peer(python, cases):
     return json.loads(done.stdout)
 
 
-def row(case, n, peer_s, ours_s, aim):
-    if peer_s is None:
-        print(f"{case:<52} {n:>7} {'-':>12} {ours_s * 1e9:12.1f} {'-':>8}   aim {aim}", flush=True)
+def row(case, n, peer, ours, aim):
+    """peer and ours: (wall, cpu) seconds per element; peer may be None."""
+    if peer is None:
+        print(f"{case:<52} {n:>7} {'-':>12} {ours[0] * 1e9:12.1f} {'-':>8} {'-':>8}   aim {aim}", flush=True)
     else:
-        print(f"{case:<52} {n:>7} {peer_s * 1e9:12.1f} {ours_s * 1e9:12.1f} {peer_s / ours_s:8.2f}   aim {aim}",
-              flush=True)
+        print(f"{case:<52} {n:>7} {peer[0] * 1e9:12.1f} {ours[0] * 1e9:12.1f} {peer[0] / ours[0]:8.2f} "
+              f"{peer[1] / ours[1]:8.2f}   aim {aim}", flush=True)
+
+
+def per(times, n):
+    return times[0] / n, times[1] / n
 
 
 def main():
@@ -192,15 +202,22 @@ def main():
                                    rt.volume_array(iso_pressures), rtol=1e-6)
 
     def peer_seconds(name):
-        return peer[name]["seconds"] if name in peer else None
+        return (peer[name]["seconds"], peer[name]["cpu_seconds"]) if name in peer else None
 
-    print(f"{'case':<52} {'n':>7} {'peer_ns':>12} {'quorvel_ns':>12} {'ratio':>8}")
+    print(f"{'case':<52} {'n':>7} {'peer_ns':>12} {'quorvel_ns':>12} {'ratio':>8} {'cpu':>8}")
 
-    t = best_time(lambda: mgd.evaluate_array("pressure", volumes, temperatures), reps)
-    row("MGD P(V,T) evaluate_array vs BurnMan MGD3.pressure", n_p, peer_seconds("mgd_pressure"), t / n_p, ">= 10")
+    t = best_times(lambda: mgd.evaluate_array("pressure", volumes, temperatures), reps)
+    row("MGD P(V,T) evaluate_array vs BurnMan MGD3.pressure", n_p, peer_seconds("mgd_pressure"), per(t, n_p), ">= 10")
 
-    t = best_time(lambda: mgd.evaluate_array("volume", p_states, t_states), 1 if quick else 2)
-    row("MGD V(P,T) evaluate_array vs BurnMan MGD3.volume", n_v, peer_seconds("mgd_volume"), t / n_v, ">= 10")
+    # The same on the calling thread alone (chunks below the 2047-element
+    # threshold): one core against one core.
+    v_chunks = np.array_split(volumes, -(-n_p // 2000))
+    t_chunks = np.array_split(temperatures, -(-n_p // 2000))
+    t = best_times(lambda: [mgd.evaluate_array("pressure", a, b) for a, b in zip(v_chunks, t_chunks)], reps)
+    row("MGD P(V,T) evaluate_array, one thread", n_p, peer_seconds("mgd_pressure"), per(t, n_p), ">= 10")
+
+    t = best_times(lambda: mgd.evaluate_array("volume", p_states, t_states), 1 if quick else 2)
+    row("MGD V(P,T) evaluate_array vs BurnMan MGD3.volume", n_v, peer_seconds("mgd_volume"), per(t, n_v), ">= 10")
 
     scalar = mgd.evaluate_scalar
     pairs = [(float(v), float(t)) for v, t in zip(volumes[:n_v], temperatures[:n_v])]
@@ -209,11 +226,15 @@ def main():
         for v, tt in pairs:
             scalar("pressure", v, tt)
 
-    t = best_time(scalar_loop, reps)
-    row("MGD one pressure call vs BurnMan per call", n_v, peer_seconds("mgd_pressure"), t / n_v, ">= 3")
+    t = best_times(scalar_loop, reps)
+    row("MGD one pressure call vs BurnMan per call", n_v, peer_seconds("mgd_pressure"), per(t, n_v), ">= 3")
 
-    t = best_time(lambda: rt.volume_array(iso_pressures), reps)
-    row("BM3 V(P) volume_array vs BurnMan BM3.volume", n_iso, peer_seconds("bm3_volume"), t / n_iso, ">= 300")
+    t_v = best_times(lambda: rt.volume_array(iso_pressures), reps)
+    row("BM3 V(P) volume_array vs BurnMan BM3.volume", n_iso, peer_seconds("bm3_volume"), per(t_v, n_iso), ">= 300")
+
+    p_chunks = np.array_split(iso_pressures, -(-n_iso // 500))
+    t = best_times(lambda: [rt.volume_array(c) for c in p_chunks], reps)
+    row("BM3 V(P) volume_array, one thread", n_iso, peer_seconds("bm3_volume"), per(t, n_iso), ">= 300")
 
     # brentq over the engine's own scalar pressure, to the search's precision.
     p_scalar = rt.pressure_scalar
@@ -224,8 +245,9 @@ def main():
             brentq(lambda v, p=p: p_scalar(v) - p, 0.3 * MGO["v0"], 1.5 * MGO["v0"], xtol=1e-14 * MGO["v0"],
                    rtol=1e-15)
 
-    t_b = best_time(brentq_loop, 1)
-    row("BM3 V(P) volume_array vs SciPy brentq(pressure_scalar)", n_iso, t_b / len(sample), t / n_iso, ">= 1000")
+    t_b = best_times(brentq_loop, 1 if quick else 2)
+    row("BM3 V(P) volume_array vs SciPy brentq(pressure_scalar)", n_iso, per(t_b, len(sample)), per(t_v, n_iso),
+        ">= 1000")
 
     n_pv = 10**4 if quick else 10**5
     v_grid = np.linspace(0.7 * V0, 1.02 * V0, n_pv)
@@ -233,11 +255,11 @@ def main():
     for name, model, formula in (("BM3", RtEos.bm3(V0, K0, KP), numpy_bm3),
                                  ("Vinet", RtEos.vinet(V0, K0, KP), numpy_vinet)):
         np.testing.assert_allclose(model.pressure_array(v_grid), formula(v_grid), rtol=1e-12, atol=1e-12)
-        t_np = best_time(lambda: formula(v_grid), reps)
-        t_q = best_time(lambda: model.pressure_array(v_grid), reps)
-        t_q1 = best_time(lambda: [model.pressure_array(c) for c in chunks], reps)
-        row(f"{name} P(V) pressure_array vs NumPy formula", n_pv, t_np / n_pv, t_q / n_pv, ">= 3")
-        row(f"{name} P(V) pressure_array, one thread, vs NumPy", n_pv, t_np / n_pv, t_q1 / n_pv, ">= 3")
+        t_np = best_times(lambda: formula(v_grid), reps)
+        t_q = best_times(lambda: model.pressure_array(v_grid), reps)
+        t_q1 = best_times(lambda: [model.pressure_array(c) for c in chunks], reps)
+        row(f"{name} P(V) pressure_array vs NumPy formula", n_pv, per(t_np, n_pv), per(t_q, n_pv), ">= 3")
+        row(f"{name} P(V) pressure_array, one thread, vs NumPy", n_pv, per(t_np, n_pv), per(t_q1, n_pv), ">= 3")
 
 
 if __name__ == "__main__":
