@@ -159,10 +159,11 @@ bool solve_volume_block(const Formula& formula, double v0, const double* targets
           } else {
             return false;
           }
-        } else if ((r >= 0.0) == lower_nonnegative[i]) {
-          a[i] = x[k];
         } else {
-          b[i] = x[k];
+          // Which half keeps the root is a coin toss: selects, not a branch.
+          const bool raise_lower = (r >= 0.0) == lower_nonnegative[i];
+          a[i] = raise_lower ? x[k] : a[i];
+          b[i] = raise_lower ? b[i] : x[k];
         }
       }
       if (!done) lanes[still++] = static_cast<std::uint16_t>(i);
