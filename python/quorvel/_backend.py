@@ -45,9 +45,11 @@ class RawFit:
     backend: str
 
 
-def native_available() -> bool:
-    """Whether the installed engine provides the native EOS fits."""
-    return hasattr(_engine, "fit_rt_eos_native") and hasattr(_engine, "fit_thermal_eos_native")
+def native_available(thermal: bool | None = None) -> bool:
+    """Whether the installed engine provides the native EOS fit (isothermal, thermal, or both when None)."""
+    if thermal is None:
+        return hasattr(_engine, "fit_rt_eos_native") and hasattr(_engine, "fit_thermal_eos_native")
+    return hasattr(_engine, "fit_thermal_eos_native" if thermal else "fit_rt_eos_native")
 
 
 def scipy_available() -> bool:
@@ -104,7 +106,7 @@ def run_fit(
     ``build`` maps a vector of the named parameters (engine units) to an
     engine model; only the SciPy stand-in uses it.
     """
-    if native_available():
+    if native_available(thermal):
         return _run_native(
             engine_model, thermal, names, initial, lower, upper, pressure, volume, temperature,
             pressure_sigma, volume_sigma, temperature_sigma, loss, f_scale, max_nfev,

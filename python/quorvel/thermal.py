@@ -707,8 +707,8 @@ class LinearThermalPressure(ThermalEos):
     Examples
     --------
     >>> from quorvel import BM3
-    >>> eos = LinearThermalPressure(BM3(11.248, 160.0, 4.0), alpha_kt=0.006)  # doctest: +SKIP
-    >>> eos.thermal_pressure(11.248, 1300.0)  # alpha_KT (T - Tr)  # doctest: +SKIP
+    >>> eos = LinearThermalPressure(BM3(11.248, 160.0, 4.0), alpha_kt=0.006)
+    >>> round(eos.thermal_pressure(11.248, 1300.0), 12)  # alpha_KT (T - Tr)
     6.0
     """
 
