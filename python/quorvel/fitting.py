@@ -735,6 +735,22 @@ class FitResult:
         return json.dumps(self.to_dict(), **kwargs)
 
     # -- plots ------------------------------------------------------------------------
+    def plot(self, kind: str = "pv", **kwargs: Any) -> Any:
+        """A plot of the fit: ``kind`` "pv" (default), "ff", "ellipse" or "residuals".
+
+        Keyword arguments go to the plot method, e.g.
+        ``result.plot("ellipse", first="k0", second="k0_prime")``.
+
+        Examples
+        --------
+        >>> result.plot().savefig("pv.png")  # doctest: +SKIP
+        """
+        methods = {"pv": self.plot_pv, "ff": self.plot_ff, "ellipse": self.plot_ellipse,
+                   "residuals": self.plot_residuals}
+        if kind not in methods:
+            raise ValueError(f"kind must be one of {', '.join(methods)}, not {kind!r}")
+        return methods[kind](**kwargs)
+
     def plot_pv(self, ax: Any = None, *, confidence: float = 0.954, residuals: bool = True) -> Any:
         """P-V data with the fitted curve, its confidence band and (optionally) a residual panel.
 
