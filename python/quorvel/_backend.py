@@ -82,6 +82,24 @@ def linear_variance(jacobian: FloatArray, covariance: FloatArray, state_variance
     return np.maximum(variance, 0.0)
 
 
+def monte_carlo_summary(samples: FloatArray, confidence: float) -> tuple[FloatArray, FloatArray, FloatArray]:
+    """Standard deviation (divisor s - 1) and central interval of each column of ``samples``.
+
+    Uses the engine's ``monte_carlo_summary`` when the engine provides it,
+    else NumPy (linear interpolation between closest ranks, as the engine).
+    """
+    samples = np.ascontiguousarray(samples, dtype=np.float64)
+    summarize = getattr(_engine, "monte_carlo_summary", None)
+    if summarize is not None:
+        out = summarize(samples, float(confidence))
+        return (np.asarray(out.standard_error, dtype=np.float64), np.asarray(out.lower, dtype=np.float64),
+                np.asarray(out.upper, dtype=np.float64))
+    alpha = (1.0 - confidence) * 0.5
+    lower = np.quantile(samples, alpha, axis=0)
+    upper = np.quantile(samples, 1.0 - alpha, axis=0)
+    return np.std(samples, axis=0, ddof=1), np.asarray(lower), np.asarray(upper)
+
+
 def run_fit(
     *,
     engine_model: Any,

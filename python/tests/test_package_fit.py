@@ -235,3 +235,17 @@ def test_native_and_scipy_backends_agree_on_a_thermal_fit(monkeypatch):
     scipy = quorvel.fit(data, start, refine=refine, weights="pvt")
     assert np.all(np.abs(native.values - scipy.values) < 0.02 * scipy.standard_errors)
     assert np.allclose(native.standard_errors, scipy.standard_errors, rtol=1e-2)
+
+
+def test_monte_carlo_agrees_with_linear_propagation_for_a_nearly_linear_quantity(quartz, quartz_start):
+    result = quorvel.fit(quartz, quartz_start, weights="pv")
+    linear = result.volume_at(5.0)
+    mc = result.monte_carlo(lambda m: m.volume(5.0), samples=4000, confidence=0.954, seed=7)
+    assert mc.value == linear.value and mc.used + mc.rejected == 4000
+    assert mc.standard_error == pytest.approx(linear.esd, rel=0.1)
+    assert mc.lower < linear.value < mc.upper
+    assert mc.upper - mc.lower == pytest.approx(4 * linear.esd, rel=0.15)
+    again = result.monte_carlo(lambda m: m.volume(5.0), samples=4000, confidence=0.954, seed=7)
+    assert again == mc
+    arrays = result.monte_carlo(lambda m: m.volume([2.0, 5.0]), samples=200, seed=1)
+    assert arrays.standard_error.shape == (2,)
