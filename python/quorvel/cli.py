@@ -203,21 +203,21 @@ def build_model(
     for name, value in params.items():
         target = None
         if name.startswith("isothermal.") or name.startswith("rt_eos."):
-            spec = _match(name.split(".", 1)[1], iso_cls._parameters)
+            param = _match(name.split(".", 1)[1], iso_cls._parameters)
             target = iso_args
         else:
-            spec = _match(name, th_cls._parameters) if th_cls is not None else None
+            param = _match(name, th_cls._parameters) if th_cls is not None else None
             target = th_args
-            if spec is None:
-                spec = _match(name, iso_cls._parameters)
+            if param is None:
+                param = _match(name, iso_cls._parameters)
                 target = iso_args
-        if spec is None:
+        if param is None:
             known = [p.name for p in iso_cls._parameters] + ([p.name for p in th_cls._parameters] if th_cls else [])
             model = iso_cls.__name__ + (f" with {th_cls.__name__}" if th_cls else "")
             raise UsageError(f"unknown parameter {name!r} for {model}; its parameters are: {', '.join(known)}")
-        if spec.native is not None and isinstance(value, str):
+        if param.native is not None and isinstance(value, str):
             raise UsageError(f"parameter {name!r} needs a number, got {value!r}")
-        target[spec.name] = value
+        target[param.name] = value
     missing = [p.name for p in iso_cls._parameters if p.name not in iso_args]
     if missing:
         raise UsageError(f"missing --param for {iso_cls.__name__}: " + ", ".join(f"{m}=..." for m in missing))
