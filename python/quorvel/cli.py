@@ -1,7 +1,8 @@
 """The ``quorvel`` command line: ``quorvel fit`` and ``quorvel eval``.
 
 Results go to stdout, diagnostics to stderr. Exit status: 0 on success, 1
-when a fit ran but did not converge (the report says so), 2 for bad input
+when a fit ran but did not converge (the report says so) or failed
+numerically (one line on stderr), 2 for bad input
 (one line on stderr naming the file, line and column where there is one; no
 traceback). With ``--out DIR``, nothing is written to DIR unless the run gets
 as far as a report.
@@ -408,7 +409,7 @@ def main(argv: Sequence[str] | None = None) -> int:
     Returns
     -------
     int
-        0 success, 1 fit not converged, 2 bad input.
+        0 success, 1 fit not converged or failed numerically, 2 bad input.
 
     Examples
     --------
@@ -424,7 +425,9 @@ def main(argv: Sequence[str] | None = None) -> int:
     except UsageError as exc:
         _fail(str(exc))
     except QuorvelError as exc:
-        _fail(_one_line(exc))
+        # A numerical failure of a valid request (a singular system, a model
+        # evaluation failing inside the fit) is a failed run, not bad input.
+        _fail(_one_line(exc), 1 if isinstance(exc, ArithmeticError) else 2)
     except (ValueError, TypeError, OSError) as exc:
         _fail(_one_line(exc))
     return 2
@@ -438,9 +441,9 @@ def _one_line(exc: BaseException) -> str:
     return text
 
 
-def _fail(message: str) -> NoReturn:
+def _fail(message: str, status: int = 2) -> NoReturn:
     print(f"{PROG}: error: {message}", file=sys.stderr)
-    raise SystemExit(2)
+    raise SystemExit(status)
 
 
 def console_main() -> None:
