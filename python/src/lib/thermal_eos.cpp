@@ -293,7 +293,7 @@ void export_thermal_eos(nb::module_& m) {
           "quantity"_a, "first"_a, "second"_a, nb::sig("def evaluate_scalar(self, quantity, first, second)"))
       .def(
           "evaluate_array",
-          [](const ThermalEos& self, std::string_view quantity, const ArrayIn& first, const ArrayIn& second) {
+          [](const ThermalEos& self, std::string_view quantity, const Float64Array& first, const Float64Array& second) {
             // One private copy of the name for the whole call; the lookup is
             // repeated per element, so an unavailable name surfaces only when
             // an element is evaluated (an empty array always succeeds).
@@ -315,7 +315,7 @@ void export_thermal_eos(nb::module_& m) {
           nb::sig("def volume_with_dac_confinement_scalar(self, cold_pressure, temperature, f_dac)"))
       .def(
           "volume_with_dac_confinement_array",
-          [](const ThermalEos& self, const ArrayIn& cold_pressures, const ArrayIn& temperatures,
+          [](const ThermalEos& self, const Float64Array& cold_pressures, const Float64Array& temperatures,
              FloatArg<"f_dac"> f_dac_arg) {
             const double f_dac = f_dac_arg;
             return map_array2(cold_pressures, temperatures, kThermalThreshold,
