@@ -28,7 +28,7 @@ from quorvel.errors import FitValidationError, QuorvelError
 from quorvel.isothermal import IsothermalEos
 from quorvel.thermal import ThermalEos
 
-__all__ = ["fit", "FitResult", "Estimate", "format_esd", "WEIGHTS", "LOSSES"]
+__all__ = ["fit", "FitResult", "Estimate", "MonteCarlo", "format_esd", "WEIGHTS", "LOSSES"]
 
 Weights = Literal["none", "p", "pv", "pvt"]
 WEIGHTS: tuple[str, ...] = ("none", "p", "pv", "pvt")
@@ -68,6 +68,23 @@ class Estimate(NamedTuple):
         return format_esd(self.value, self.esd)
 
 
+class MonteCarlo(NamedTuple):
+    """Monte Carlo uncertainty of a derived quantity (see :meth:`FitResult.monte_carlo`).
+
+    Examples
+    --------
+    >>> MonteCarlo(10.0, 0.1, 9.8, 10.2, 1998, 2).standard_error
+    0.1
+    """
+
+    value: Any
+    standard_error: Any
+    lower: Any
+    upper: Any
+    used: int
+    rejected: int
+
+
 def format_esd(value: float, esd: float) -> str:
     """``value(esd)`` with the esd's last digits in parentheses, e.g. ``112.981(2)``.
 
@@ -100,7 +117,7 @@ class _Slot:
     """One fittable parameter of a model: where it lives and how the engine names it."""
 
     key: str  # public name in results ("k0_prime", "gamma0", "isothermal.n")
-    spec: Param
+    param: Param
     isothermal: bool  # belongs to the isothermal part of a thermal model
     native: str  # engine name ("K0_prime", "rt_eos.K0", "gamma0")
 
@@ -110,7 +127,7 @@ class _Slot:
 
     @property
     def argument(self) -> str:
-        return self.spec.name
+        return self.param.name
 
 
 def _slots(model: AnyEos) -> list[_Slot]:
@@ -256,7 +273,7 @@ def fit(
         if updates:
             model = _rebuild(model, updates)
     if refine is None:
-        chosen = [s for s in slots if s.spec.refined and s not in fixed_names]
+        chosen = [s for s in slots if s.param.refined and s not in fixed_names]
     else:
         if isinstance(refine, str):
             raise TypeError("refine must be a list of parameter names, not a str")
@@ -303,9 +320,9 @@ def fit(
         raise _fit_error(f"{n} data points cannot determine {k} refined parameters")
 
     divisor = _volume_divisor(model)
-    scale = np.array([divisor if s.spec.unit == "volume" else 1.0 for s in chosen])
+    scale = np.array([divisor if s.param.unit == "volume" else 1.0 for s in chosen])
     start = np.array([float(_current(model, s)) for s in chosen])
-    lower = np.array([1e-300 if s.spec.positive else -math.inf for s in chosen])
+    lower = np.array([1e-300 if s.param.positive else -math.inf for s in chosen])
     upper = np.full(k, math.inf)
     for name, (lo, hi) in (bounds or {}).items():
         slot = _resolve(slots, name, model)
@@ -478,7 +495,7 @@ class FitResult:
         self._chosen = chosen
         self.names = tuple(s.key for s in chosen)
         self.labels = tuple(s.label for s in chosen)
-        self.units = tuple(_unit_label(s.spec.unit, model) for s in chosen)
+        self.units = tuple(_unit_label(s.param.unit, model) for s in chosen)
         self.values = np.asarray(values, dtype=np.float64)
         self.fixed = {s.key: _current(model, s) for s in slots if s not in chosen and _current(model, s) is not None}
         self._fixed_labels = {s.key: s.label for s in slots if s not in chosen}
@@ -603,6 +620,70 @@ class FitResult:
             return float(center[0]), float(esd_out[0])
         return center.reshape(shape), esd_out.reshape(shape)
 
+    def monte_carlo(
+        self,
+        function: Callable[[AnyEos], ArrayLike],
+        samples: int = 2000,
+        confidence: float = 0.954,
+        seed: int | None = None,
+    ) -> MonteCarlo:
+        """A derived quantity's uncertainty from models drawn from the parameter covariance.
+
+        Parameter vectors are drawn from the multivariate normal distribution
+        of the refined parameters; draws outside a model's valid range (or for
+        which ``function`` fails) are left out and counted. Useful where the
+        quantity is far from linear in the parameters, where the linear
+        propagation of :meth:`derived` is poor.
+
+        Parameters
+        ----------
+        function : callable
+            Maps a model to a float or a 1-D array.
+        samples : int, optional
+            Number of draws (default 2000).
+        confidence : float, optional
+            Level of the central interval (default 0.954).
+        seed : int, optional
+            Seed of NumPy's random generator, for reproducible draws.
+
+        Returns
+        -------
+        MonteCarlo
+            value (at the fitted parameters), standard_error, lower, upper,
+            and the number of draws used and rejected.
+
+        Examples
+        --------
+        >>> mc = result.monte_carlo(lambda m: m.volume(8.0), seed=1)  # doctest: +SKIP
+        >>> mc.standard_error  # doctest: +SKIP
+        """
+        if samples < 2:
+            raise ValueError("monte_carlo needs at least 2 samples")
+        if not 0.0 <= confidence < 1.0:
+            raise ValueError(f"confidence must lie in [0, 1), not {confidence!r}")
+        center = np.atleast_1d(np.asarray(function(self.model), dtype=np.float64))
+        rng = np.random.default_rng(seed)
+        draws = rng.multivariate_normal(self.values, self.covariance, size=samples, method="eigh")
+        rows = []
+        rejected = 0
+        for draw in draws:
+            try:
+                model = _rebuild(self.model, dict(zip(self._chosen, draw.tolist())))
+                row = np.atleast_1d(np.asarray(function(model), dtype=np.float64))
+            except (QuorvelError, ValueError):
+                rejected += 1
+                continue
+            if row.shape != center.shape or not np.all(np.isfinite(row)):
+                rejected += 1
+                continue
+            rows.append(row)
+        if len(rows) < 2:
+            raise _fit_error(f"only {len(rows)} of {samples} draws gave a valid model")
+        esd, lower, upper = _backend.monte_carlo_summary(np.stack(rows), confidence)
+        scalar = np.ndim(function(self.model)) == 0
+        pick: Callable[[FloatArray], Any] = (lambda a: float(a[0])) if scalar else (lambda a: a)
+        return MonteCarlo(pick(center), pick(esd), pick(lower), pick(upper), len(rows), rejected)
+
     def volume_at(self, pressure: float, temperature: float | None = None) -> Estimate:
         """Volume at ``pressure`` (GPa) [and ``temperature``, K], with its standard error.
 
@@ -689,7 +770,7 @@ class FitResult:
                 "value": value,
                 "esd": self[slot.key].esd if refined else None,
                 "refined": refined,
-                "unit": _unit_label(slot.spec.unit, model),
+                "unit": _unit_label(slot.param.unit, model),
             }
         out: dict[str, Any] = {
             "model": type(model).__name__,
@@ -735,6 +816,26 @@ class FitResult:
         return json.dumps(self.to_dict(), **kwargs)
 
     # -- plots ------------------------------------------------------------------------
+    def plot(self, kind: str = "pv", **kwargs: Any) -> Any:
+        """A plot of the fit: ``kind`` "pv" (default), "ff", "ellipse" or "residuals".
+
+        Keyword arguments go to the plot method, e.g.
+        ``result.plot("ellipse", first="k0", second="k0_prime")``.
+
+        Examples
+        --------
+        >>> result.plot().savefig("pv.png")  # doctest: +SKIP
+        """
+        methods: dict[str, Callable[..., Any]] = {
+            "pv": self.plot_pv,
+            "ff": self.plot_ff,
+            "ellipse": self.plot_ellipse,
+            "residuals": self.plot_residuals,
+        }
+        if kind not in methods:
+            raise ValueError(f"kind must be one of {', '.join(methods)}, not {kind!r}")
+        return methods[kind](**kwargs)
+
     def plot_pv(self, ax: Any = None, *, confidence: float = 0.954, residuals: bool = True) -> Any:
         """P-V data with the fitted curve, its confidence band and (optionally) a residual panel.
 
