@@ -26,14 +26,14 @@ using AsymptoticModel = AsymptoticPowerLawMieGruneisenDebye<RtModel>;
 // The tables are data: check at compile time what each model answers.
 static_assert(accepted_names_are_unique<MieGruneisenModel>());
 static_assert(accepted_names_are_unique<AsymptoticModel>());
-static_assert(find_quantity<MieGruneisenModel>("pressure") != nullptr);
-static_assert(find_quantity<MieGruneisenModel>("heat_capacity_v") != nullptr);
-static_assert(find_quantity<AsymptoticModel>("characteristic_temperature") != nullptr);
-static_assert(find_quantity<MieGruneisenModel>("Pressure") == nullptr);
-static_assert(find_quantity<MieGruneisenModel>("pressure ") == nullptr);
-static_assert(find_quantity<MieGruneisenModel>("") == nullptr);
-static_assert(find_quantity<MieGruneisenModel>("heat_capacity") == nullptr);
-static_assert(find_quantity<AsymptoticModel>("entropy") == nullptr);
+static_assert(accepts_quantity<MieGruneisenModel>("pressure"));
+static_assert(accepts_quantity<MieGruneisenModel>("heat_capacity_v"));
+static_assert(accepts_quantity<AsymptoticModel>("characteristic_temperature"));
+static_assert(!accepts_quantity<MieGruneisenModel>("Pressure"));
+static_assert(!accepts_quantity<MieGruneisenModel>("pressure "));
+static_assert(!accepts_quantity<MieGruneisenModel>(""));
+static_assert(!accepts_quantity<MieGruneisenModel>("heat_capacity"));
+static_assert(!accepts_quantity<AsymptoticModel>("entropy"));
 
 constexpr std::size_t accepted_count(std::span<const QuantityTable<MieGruneisenModel>> tables) {
   std::size_t n = 0;

@@ -179,6 +179,18 @@ constexpr const Quantity<M>* find_quantity(std::string_view name) noexcept {
   return nullptr;
 }
 
+// Whether model type M accepts the name. Compares names only, never
+// pointers: the undefined-behaviour sanitizer makes a comparison of an
+// object's address with null non-constant, so static_asserts on found
+// entries use this rather than find_quantity(...) != nullptr.
+template <class M>
+constexpr bool accepts_quantity(std::string_view name) noexcept {
+  for (const QuantityTable<M>& table : AcceptedQuantities<M>::tables)
+    for (const Quantity<M>& quantity : table)
+      if (quantity.name == name) return true;
+  return false;
+}
+
 // True when no name is accepted twice by model type M.
 template <class M>
 constexpr bool accepted_names_are_unique() noexcept {
