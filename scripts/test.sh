@@ -20,7 +20,7 @@ $BIN/cmake --build build/asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   build/asan/core/tests/quorvel_core_tests --gtest_brief=1
 # The module's sources must stay constant-evaluable and warning-free with
-# UBSan instrumentation (compile only: loading it needs a sanitized Python).
+# UBSan instrumentation (a compile check; the tests run on the release build).
 $BIN/cmake -S . -B build/ubsan-module $NINJA -DQUORVEL_BUILD_PYTHON=ON -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_CXX_FLAGS=-O1 -fsanitize=undefined" -DPython_EXECUTABLE="$(pwd)/$BIN/python" >/dev/null
 $BIN/cmake --build build/ubsan-module --target _engine
