@@ -117,7 +117,9 @@ TEST(HollandPowellMake, DensityPolynomialReferenceBulkModulus) {
   };
   const auto selected = HollandPowellThermalPressure<Selection>::make(Selection{dp3}, kTr, kTheta, kAlpha0, kN);
   ASSERT_TRUE(selected);
-  EXPECT_EQ(selected->pressure_coefficient(), m->pressure_coefficient());
+  // To rounding: an optimiser may fold sinh of Cv(Tr) at compile time for one
+  // of the two and call the library at run time for the other.
+  EXPECT_DOUBLE_EQ(selected->pressure_coefficient(), m->pressure_coefficient());
 }
 
 // Cv/(3nR) = x²e^(-x)/(1 - e^(-x))², x = θ/T, against 40-digit values. The

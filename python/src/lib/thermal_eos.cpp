@@ -31,21 +31,21 @@ static_assert(accepted_count<ThermalModifiedTaitModel>() == 14);
 static_assert(accepted_count<LinearThermalPressureModel>() == 8);
 static_assert(accepted_count<MultiOscillatorModel>() == 8);
 static_assert(accepted_count<ThermalReferenceStateModel>() == 8);
-static_assert(find_quantity<MieGruneisenDebyeModel>("heat_capacity_v") != nullptr);
-static_assert(find_quantity<MieGruneisenDebyeModel>("Pressure") == nullptr);
-static_assert(find_quantity<MieGruneisenDebyeModel>("pressure ") == nullptr);
-static_assert(find_quantity<MieGruneisenDebyeModel>("") == nullptr);
-static_assert(find_quantity<MieGruneisenDebyeModel>("heat_capacity") == nullptr);
-static_assert(find_quantity<AsymptoticPowerLawModel>("entropy") == nullptr);
-static_assert(find_quantity<DebyeAnharmonicHelmholtzModel>("entropy") != nullptr);
-static_assert(find_quantity<DebyeAnharmonicHelmholtzModel>("thermal_entropy") == nullptr);
-static_assert(find_quantity<MultiOscillatorModel>("gruneisen_parameter") == nullptr);
-static_assert(find_quantity<LinearThermalPressureModel>("gruneisen_parameter") == nullptr);
-static_assert(find_quantity<Dewaele2006Model>("vibrational_pressure_increment") != nullptr);
-static_assert(find_quantity<Dewaele2006Model>("vibrational_pressure") == nullptr);
+static_assert(accepts_quantity<MieGruneisenDebyeModel>("heat_capacity_v"));
+static_assert(!accepts_quantity<MieGruneisenDebyeModel>("Pressure"));
+static_assert(!accepts_quantity<MieGruneisenDebyeModel>("pressure "));
+static_assert(!accepts_quantity<MieGruneisenDebyeModel>(""));
+static_assert(!accepts_quantity<MieGruneisenDebyeModel>("heat_capacity"));
+static_assert(!accepts_quantity<AsymptoticPowerLawModel>("entropy"));
+static_assert(accepts_quantity<DebyeAnharmonicHelmholtzModel>("entropy"));
+static_assert(!accepts_quantity<DebyeAnharmonicHelmholtzModel>("thermal_entropy"));
+static_assert(!accepts_quantity<MultiOscillatorModel>("gruneisen_parameter"));
+static_assert(!accepts_quantity<LinearThermalPressureModel>("gruneisen_parameter"));
+static_assert(accepts_quantity<Dewaele2006Model>("vibrational_pressure_increment"));
+static_assert(!accepts_quantity<Dewaele2006Model>("vibrational_pressure"));
 static_assert(accepted_count<DorogokupetsOganov2007Model>() == 21);
-static_assert(find_quantity<DorogokupetsOganov2007Model>("absolute_thermal_pressure") != nullptr);
-static_assert(find_quantity<DorogokupetsOganov2007Model>("characteristic_temperature") == nullptr);
+static_assert(accepts_quantity<DorogokupetsOganov2007Model>("absolute_thermal_pressure"));
+static_assert(!accepts_quantity<DorogokupetsOganov2007Model>("characteristic_temperature"));
 
 // Option texts are tested before any number, the law first.
 DebyeTemperatureLaw parse_debye_temperature_law(std::string_view text) {

@@ -174,6 +174,18 @@ constexpr const Quantity<M>* find_quantity(std::string_view name) noexcept {
   return nullptr;
 }
 
+// Whether model type M accepts the name. Compares names only, never
+// pointers: the undefined-behaviour sanitizer makes a comparison of an
+// object's address with null non-constant, so static_asserts on accepted
+// names use this rather than find_quantity(...) != nullptr.
+template <class M>
+constexpr bool accepts_quantity(std::string_view name) noexcept {
+  for (const QuantityTable<M>& table : ThermalVariant<M>::tables)
+    for (const Quantity<M>& quantity : table)
+      if (quantity.name == name) return true;
+  return false;
+}
+
 // How many names model type M accepts.
 template <class M>
 constexpr std::size_t accepted_count() noexcept {
