@@ -30,6 +30,13 @@ inline constexpr double kBadVolumes[] = {0.0, -0.0, -1.0, kNan, kInf, -kInf};
 // Hides a value from constant folding, so that a test's reference formula
 // calls the same run-time library functions as the model (the compiler's
 // folded cbrt, pow or exp may differ from the library's in the last bit).
+// A value evaluated in a rearranged but equivalent form: equal to the
+// textbook expression up to a few roundings.
+inline ::testing::AssertionResult within_rounding(double actual, double expected) {
+  if (std::fabs(actual - expected) <= 1e-14 * std::fabs(expected)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << actual << " differs from " << expected << " beyond rounding";
+}
+
 inline double opaque(double x) {
   volatile double v = x;
   return v;

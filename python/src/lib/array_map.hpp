@@ -232,18 +232,24 @@ nb::object map_array(const ArrayIn& input, std::size_t threshold, F&& f, const B
   const std::size_t n = detail::element_count(input);
   auto out = std::make_unique_for_overwrite<double[]>(std::max<std::size_t>(n, 1));
   if (n <= threshold) {
-    // On the calling thread, stopping at the first failing element. Blocks
-    // read the input directly when it is contiguous, else a copy of each block.
+    // On the calling thread, stopping at the first failing element. Each
+    // block is copied before it is evaluated, so that every element is read
+    // exactly once: another thread writing the array meanwhile can change
+    // which value an element had, never mix two values into one result.
     std::optional<E> failure;
     auto stop = [&failure](std::size_t, const E& error) {
       failure = error;
       return true;
     };
+    double chunk[kBlockSize];
     if (detail::is_c_contiguous(input)) {
-      detail::evaluate_range(f, block, input.data(), out.get(), n, stop);
+      for (std::size_t start = 0; start < n && !failure; start += kBlockSize) {
+        const std::size_t count = std::min(kBlockSize, n - start);
+        std::copy_n(input.data() + start, count, chunk);
+        detail::evaluate_range(f, block, chunk, out.get() + start, count, stop);
+      }
     } else {
       detail::Walker w(input);
-      double chunk[kBlockSize];
       for (std::size_t start = 0; start < n && !failure; start += kBlockSize) {
         const std::size_t count = std::min(kBlockSize, n - start);
         for (std::size_t i = 0; i < count; ++i, w.next()) chunk[i] = *w;

@@ -74,33 +74,45 @@ void export_rt_eos(nb::module_& m) {
   nb::class_<RtEos> cls(m, "RtEos", "Private native representation of a built-in isothermal EOS.",
                           nb::type_slots(kValueTypeSlots));
 
-  def_factory<"v0", "rho0", "c0", "c1", "c2", "c3">(cls, "density_polynomial_3", &DensityPolynomial3::make, "def density_polynomial_3(v0, rho0, c0, c1, c2, c3)");
+  def_factory<"v0", "rho0", "c0", "c1", "c2", "c3">(cls, "density_polynomial_3", &DensityPolynomial3::make,
+      "def density_polynomial_3(v0, rho0, c0, c1, c2, c3)");
   def_factory<"v0", "k0", "k0_prime">(cls, "baonza", &Baonza::make, "def baonza(v0, k0, k0_prime)");
   def_factory<"v0", "k0">(cls, "bm2", &BM2::make, "def bm2(v0, k0)");
   def_factory<"v0", "k0", "k0_prime">(cls, "bm3", &BM3::make, "def bm3(v0, k0, k0_prime)");
-  def_factory<"v0", "k0", "k0_prime", "k0_double_prime">(cls, "bm4", &BM4::make, "def bm4(v0, k0, k0_prime, k0_double_prime)");
+  def_factory<"v0", "k0", "k0_prime", "k0_double_prime">(cls, "bm4", &BM4::make,
+      "def bm4(v0, k0, k0_prime, k0_double_prime)");
   def_factory<"v0", "k0", "k0_prime">(cls, "murnaghan", &Murnaghan::make, "def murnaghan(v0, k0, k0_prime)");
   def_factory<"v0", "k0", "k0_prime">(cls, "morse3", &Morse3::make, "def morse3(v0, k0, k0_prime)");
-  def_factory<"v0", "k0", "k0_prime", "k0_double_prime">(cls, "modified_tait", &ModifiedTait::make, "def modified_tait(v0, k0, k0_prime, k0_double_prime)");
+  def_factory<"v0", "k0", "k0_prime", "k0_double_prime">(cls, "modified_tait", &ModifiedTait::make,
+      "def modified_tait(v0, k0, k0_prime, k0_double_prime)");
   def_factory<"v0", "k0">(cls, "natural_strain2", &NaturalStrain2::make, "def natural_strain2(v0, k0)");
-  def_factory<"v0", "k0", "k0_prime">(cls, "natural_strain3", &NaturalStrain3::make, "def natural_strain3(v0, k0, k0_prime)");
-  def_factory<"v0", "k0", "k0_prime", "k0_double_prime">(cls, "natural_strain4", &NaturalStrain4::make, "def natural_strain4(v0, k0, k0_prime, k0_double_prime)");
-  def_factory<"v0", "k0", "k0_prime", "k_infinity_prime">(cls, "rydberg_stacey", &RydbergStacey::make, "def rydberg_stacey(v0, k0, k0_prime, k_infinity_prime)");
+  def_factory<"v0", "k0", "k0_prime">(cls, "natural_strain3", &NaturalStrain3::make,
+      "def natural_strain3(v0, k0, k0_prime)");
+  def_factory<"v0", "k0", "k0_prime", "k0_double_prime">(cls, "natural_strain4", &NaturalStrain4::make,
+      "def natural_strain4(v0, k0, k0_prime, k0_double_prime)");
+  def_factory<"v0", "k0", "k0_prime", "k_infinity_prime">(cls, "rydberg_stacey", &RydbergStacey::make,
+      "def rydberg_stacey(v0, k0, k0_prime, k_infinity_prime)");
   def_factory<"v0", "k0", "k0_prime">(cls, "sun_morse3", &SunMorse3::make, "def sun_morse3(v0, k0, k0_prime)");
   def_factory<"v0", "k0", "k0_prime">(cls, "sun_morse4", &SunMorse4::make, "def sun_morse4(v0, k0, k0_prime)");
-  def_factory<"v0", "k0", "k0_prime", "k0_double_prime", "p0">(cls, "second_order_murnaghan", &SecondOrderMurnaghan::make, "def second_order_murnaghan(v0, k0, k0_prime, k0_double_prime, p0)");
+  def_factory<"v0", "k0", "k0_prime", "k0_double_prime", "p0">(
+      cls, "second_order_murnaghan", &SecondOrderMurnaghan::make,
+      "def second_order_murnaghan(v0, k0, k0_prime, k0_double_prime, p0)");
   def_factory<"v0", "k0", "k0_prime">(cls, "vinet", &Vinet::make, "def vinet(v0, k0, k0_prime)");
-  def_factory<"v0", "k0", "k0_prime", "n", "z">(cls, "holzapfel", &Holzapfel::make, "def holzapfel(v0, k0, k0_prime, n, z)");
+  def_factory<"v0", "k0", "k0_prime", "n", "z">(cls, "holzapfel", &Holzapfel::make,
+      "def holzapfel(v0, k0, k0_prime, n, z)");
 
   cls.def_prop_ro("model_name", [](const RtEos& self) { return self.model.model_name(); })
       .def_prop_ro("reference_volume", [](const RtEos& self) { return self.model.reference_volume(); })
       .def(
-          "pressure_scalar", [](const RtEos& self, FloatArg<"volume"> volume) { return value_or_raise(self.model.pressure(volume)); },
+          "pressure_scalar",
+          [](const RtEos& self, FloatArg<"volume"> volume) { return value_or_raise(self.model.pressure(volume)); },
           "volume"_a, nb::sig("def pressure_scalar(self, volume)"))
       .def(
           "bulk_modulus_scalar",
-          [](const RtEos& self, FloatArg<"volume"> volume) { return value_or_raise(self.model.bulk_modulus(volume)); }, "volume"_a,
-          nb::sig("def bulk_modulus_scalar(self, volume)"))
+          [](const RtEos& self, FloatArg<"volume"> volume) {
+            return value_or_raise(self.model.bulk_modulus(volume));
+          },
+          "volume"_a, nb::sig("def bulk_modulus_scalar(self, volume)"))
       .def(
           "bulk_modulus_derivative_scalar",
           [](const RtEos& self, FloatArg<"volume"> volume, FloatArg<"epsilon"> epsilon) {
@@ -108,7 +120,8 @@ void export_rt_eos(nb::module_& m) {
           },
           "volume"_a, "epsilon"_a, nb::sig("def bulk_modulus_derivative_scalar(self, volume, epsilon)"))
       .def(
-          "volume_scalar", [](const RtEos& self, FloatArg<"pressure"> pressure) { return value_or_raise(self.model.volume(pressure)); },
+          "volume_scalar",
+          [](const RtEos& self, FloatArg<"pressure"> pressure) { return value_or_raise(self.model.volume(pressure)); },
           "pressure"_a, nb::sig("def volume_scalar(self, pressure)"))
       .def(
           "pressure_array",
