@@ -26,6 +26,7 @@
 #include "error/eos_error.hpp"
 #include "isothermal/isothermal_eos.hpp"
 #include "isothermal/parameter_table.hpp"
+#include "isothermal/reference_bulk_modulus.hpp"
 
 namespace quorvel {
 
@@ -67,15 +68,8 @@ EosExpected<M> with_pressure_derivative_shift(const M& model, double shift) noex
   }
 }
 
-template <HasParameterTable M>
-double reference_bulk_modulus(const M& model) noexcept {
-  if constexpr (std::same_as<M, DensityPolynomial3>) {
-    const double rho0 = model.rho0();
-    return rho0 * (model.c1() + 2.0 * model.c2() * rho0 + 3.0 * model.c3() * rho0 * rho0);
-  } else {
-    return model.k0();
-  }
-}
+// K0 of any isothermal model, from its own header.
+using isothermal::reference_bulk_modulus;
 
 // Isothermal models that can be re-referenced in temperature.
 template <class M>
