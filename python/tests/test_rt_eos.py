@@ -4,6 +4,7 @@ import math
 import subprocess
 import sys
 
+import numpy as np
 import pytest
 
 from conftest import assert_error, free_threaded_only
@@ -75,6 +76,19 @@ def test_every_factory_builds_its_model(name, args, model_name, p_ref):
     v0 = args[0]
     assert model.reference_volume == v0
     assert model.pressure_scalar(v0) == pytest.approx(p_ref, abs=1e-9)
+
+
+@pytest.mark.parametrize("name, args, model_name, p_ref", RT_MODELS, ids=FACTORY_IDS)
+def test_pressure_at_the_reference_volume_is_positive_zero(name, args, model_name, p_ref):
+    # Several formulas end in a product with a factor (1 - x) that is +0 at
+    # V0; the result must still print as 0.0, never -0.0, on both paths.
+    if p_ref != 0.0:
+        pytest.skip("P(V0) is P0, not zero")
+    model = build(name, args)
+    v0 = args[0]
+    assert math.copysign(1.0, model.pressure_scalar(v0)) == 1.0
+    for n in (3, 70000):  # calling thread, and the pool's blocks
+        assert not np.signbit(model.pressure_array(np.full(n, v0))).any()
 
 
 @pytest.mark.parametrize("name, args, model_name, p_ref", RT_MODELS, ids=FACTORY_IDS)

@@ -42,7 +42,7 @@ QUORVEL_VECTOR_CLONES bool evaluate_block(const Formula& formula, const double* 
   unsigned invalid = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double v = in[i];
-    const double r = formula(v);
+    const double r = formula(v) + 0.0;  // as the scalar frame: no -0
     invalid |= static_cast<unsigned>(!((v > 0.0) & (v <= DBL_MAX) & (std::fabs(r) <= DBL_MAX)));
     out[i] = r;
   }

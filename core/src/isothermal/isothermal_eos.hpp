@@ -40,16 +40,18 @@ inline constexpr std::optional<EosError> check_volume(double volume) noexcept {
 
 // The frame of every pressure and bulk-modulus evaluation: volume check,
 // formula, result guard. The formula may return a plain double or an
-// EosResult of its own (domain checks).
+// EosResult of its own (domain checks). A value that vanishes is +0 whatever
+// sign the formula's last product gave it (adding +0 changes nothing else),
+// so P(V0) prints as 0, not -0.
 template <class Formula>
 EosResult evaluate(double volume, Formula&& formula) noexcept {
   if (auto e = check_volume(volume)) return std::unexpected(*e);
   if constexpr (std::is_same_v<std::invoke_result_t<Formula, double>, EosResult>) {
     const EosResult r = formula(volume);
     if (!r) return r;
-    return guard(*r);
+    return guard(*r + 0.0);
   } else {
-    return guard(formula(volume));
+    return guard(formula(volume) + 0.0);
   }
 }
 
