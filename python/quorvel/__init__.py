@@ -10,7 +10,7 @@ Evaluate a model:
 >>> import quorvel
 >>> mgo = quorvel.BM3(v0=11.248, k0=160.0, k0_prime=4.0)
 >>> mgo.volume([0.0, 10.0]).round(4)
-array([11.248 , 10.5658])
+array([11.248 , 10.6366])
 
 Fit a file:
 
@@ -24,7 +24,7 @@ are raised as the exception classes of :mod:`quorvel.errors`.
 
 from quorvel import errors
 from quorvel.data import Dataset, DataWarning, SkippedRow, read_data
-from quorvel.fitting import Estimate, FitResult, fit, format_esd
+from quorvel.fitting import Estimate, FitResult, MonteCarlo, fit, format_esd
 from quorvel.hugoniot import LinearUsUpHugoniot
 from quorvel.isothermal import (
     BM2,
@@ -76,6 +76,7 @@ __all__ = [
     "fit",
     "FitResult",
     "Estimate",
+    "MonteCarlo",
     "format_esd",
     "LinearUsUpHugoniot",
     "IsothermalEos",

@@ -49,9 +49,11 @@ class RawFit:
     backend: str
 
 
-def native_available() -> bool:
-    """Whether the installed engine provides the native EOS fits."""
-    return hasattr(_engine, "fit_rt_eos_native") and hasattr(_engine, "fit_thermal_eos_native")
+def native_available(thermal: bool | None = None) -> bool:
+    """Whether the installed engine provides the native EOS fit (isothermal, thermal, or both when None)."""
+    if thermal is None:
+        return hasattr(_engine, "fit_rt_eos_native") and hasattr(_engine, "fit_thermal_eos_native")
+    return hasattr(_engine, "fit_thermal_eos_native" if thermal else "fit_rt_eos_native")
 
 
 def scipy_available() -> bool:
@@ -84,6 +86,24 @@ def linear_variance(jacobian: FloatArray, covariance: FloatArray, state_variance
     return np.maximum(variance, 0.0)
 
 
+def monte_carlo_summary(samples: FloatArray, confidence: float) -> tuple[FloatArray, FloatArray, FloatArray]:
+    """Standard deviation (divisor s - 1) and central interval of each column of ``samples``.
+
+    Uses the engine's ``monte_carlo_summary`` when the engine provides it,
+    else NumPy (linear interpolation between closest ranks, as the engine).
+    """
+    samples = np.ascontiguousarray(samples, dtype=np.float64)
+    summarize = getattr(_engine, "monte_carlo_summary", None)
+    if summarize is not None:
+        out = summarize(samples, float(confidence))
+        return (np.asarray(out.standard_error, dtype=np.float64), np.asarray(out.lower, dtype=np.float64),
+                np.asarray(out.upper, dtype=np.float64))
+    alpha = (1.0 - confidence) * 0.5
+    lower = np.quantile(samples, alpha, axis=0)
+    upper = np.quantile(samples, 1.0 - alpha, axis=0)
+    return np.std(samples, axis=0, ddof=1), np.asarray(lower), np.asarray(upper)
+
+
 def run_fit(
     *,
     engine_model: Any,
@@ -108,7 +128,7 @@ def run_fit(
     ``build`` maps a vector of the named parameters (engine units) to an
     engine model; only the SciPy stand-in uses it.
     """
-    if native_available():
+    if native_available(thermal):
         return _run_native(
             engine_model, thermal, names, initial, lower, upper, pressure, volume, temperature,
             pressure_sigma, volume_sigma, temperature_sigma, loss, f_scale, max_nfev,

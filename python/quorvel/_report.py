@@ -51,6 +51,9 @@ def summary(result: FitResult) -> str:
     loss = result.loss if result.loss == "linear" else f"{result.loss} (f_scale = {result.f_scale:g})"
     lines.append(f"Loss          {loss}")
     status = "yes" if result.success else "NO - the fit did not converge"
+    solver = ("the engine's native EOS fit" if result.backend == "native"
+              else "scipy.optimize.least_squares (this engine has no native EOS fit)")
+    lines.append(f"Solver        {solver}")
     lines.append(f"Converged     {status} ({result.message.rstrip('.')}; {result.nfev} evaluations)")
     lines.append("")
 

@@ -50,7 +50,7 @@ class VolumeUnit:
     Examples
     --------
     >>> VolumeUnit.parse("A3", 4).to_cm3_per_mol(74.698)  # MgO cell
-    11.24588...
+    11.246046762261999
     """
 
     name: VolumeUnitName = "cm3/mol"

@@ -67,7 +67,7 @@ class UsageError(Exception):
 
 class _Parser(argparse.ArgumentParser):
     def error(self, message: str) -> NoReturn:
-        raise UsageError(f"{self.prog}: {message}")
+        raise UsageError(message)
 
 
 def _parser() -> _Parser:
@@ -332,11 +332,10 @@ def _run_eval(args: argparse.Namespace) -> int:
 def _run_fit(args: argparse.Namespace) -> int:
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
-        try:
-            data = read_data(args.data, skip_invalid=args.skip_invalid)
-        finally:
-            for w in caught:
-                print(f"{PROG}: warning: {w.message}", file=sys.stderr)
+        data = read_data(args.data, skip_invalid=args.skip_invalid)
+    # Shown only once the file has been read: a failing run prints one line.
+    for w in caught:
+        print(f"{PROG}: warning: {w.message}", file=sys.stderr)
     params = _params(args)
     fixes = _pairs(args.fix, "--fix", value_required=False)
     for name, value in fixes:
@@ -423,7 +422,7 @@ def main(argv: Sequence[str] | None = None) -> int:
             return _run_fit(args)
         return _run_eval(args)
     except UsageError as exc:
-        _fail(str(exc).removeprefix(f"{PROG}: "))
+        _fail(str(exc))
     except QuorvelError as exc:
         _fail(_one_line(exc))
     except (ValueError, TypeError, OSError) as exc:

@@ -40,12 +40,25 @@ _SIGMAS = ("sigma_P", "sigma_V", "sigma_T")
 
 
 class DataWarning(UserWarning):
-    """A measurement file holds something that was ignored (an unknown column)."""
+    """A measurement file holds something that was ignored (an unknown column).
+
+    Examples
+    --------
+    >>> import warnings
+    >>> warnings.simplefilter("error", DataWarning)  # turn ignored columns into errors
+    >>> warnings.resetwarnings()
+    """
 
 
 @dataclass(frozen=True)
 class SkippedRow:
-    """A data row left out of a dataset, with its 1-based file line and the reason."""
+    """A data row left out of a dataset, with its 1-based file line and the reason.
+
+    Examples
+    --------
+    >>> SkippedRow(55, "sigma_P = 0 (uncertainty must be positive)").line
+    55
+    """
 
     line: int
     reason: str

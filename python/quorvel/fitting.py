@@ -13,6 +13,7 @@ from __future__ import annotations
 
 import json
 import math
+import warnings
 from collections.abc import Callable, Iterable, Mapping
 from dataclasses import dataclass
 from typing import Any, Literal, NamedTuple, Union
@@ -22,12 +23,12 @@ import numpy as np
 from quorvel import _backend
 from quorvel._arrays import ArrayLike, FloatArray, as_real_array
 from quorvel._model import Param
-from quorvel.data import Dataset
+from quorvel.data import Dataset, DataWarning
 from quorvel.errors import FitValidationError, QuorvelError
 from quorvel.isothermal import IsothermalEos
 from quorvel.thermal import ThermalEos
 
-__all__ = ["fit", "FitResult", "Estimate", "format_esd", "WEIGHTS", "LOSSES"]
+__all__ = ["fit", "FitResult", "Estimate", "MonteCarlo", "format_esd", "WEIGHTS", "LOSSES"]
 
 Weights = Literal["none", "p", "pv", "pvt"]
 WEIGHTS: tuple[str, ...] = ("none", "p", "pv", "pvt")
@@ -65,6 +66,23 @@ class Estimate(NamedTuple):
 
     def __str__(self) -> str:
         return format_esd(self.value, self.esd)
+
+
+class MonteCarlo(NamedTuple):
+    """Monte Carlo uncertainty of a derived quantity (see :meth:`FitResult.monte_carlo`).
+
+    Examples
+    --------
+    >>> MonteCarlo(10.0, 0.1, 9.8, 10.2, 1998, 2).standard_error
+    0.1
+    """
+
+    value: Any
+    standard_error: Any
+    lower: Any
+    upper: Any
+    used: int
+    rejected: int
 
 
 def format_esd(value: float, esd: float) -> str:
@@ -289,6 +307,13 @@ def fit(
     for column in need[weights]:
         if data.column(column) is None:
             raise _fit_error(f"weights {weights!r} need the column {column}, which the data do not have")
+    if not thermal and data.temperature is not None and np.ptp(data.temperature) > 1.0:
+        warnings.warn(
+            "the data span temperatures "
+            f"{data.temperature.min():g} to {data.temperature.max():g} K; an isothermal fit ignores them",
+            DataWarning,
+            stacklevel=2,
+        )
     n = len(data)
     k = len(chosen)
     if n < k:
@@ -595,6 +620,70 @@ class FitResult:
             return float(center[0]), float(esd_out[0])
         return center.reshape(shape), esd_out.reshape(shape)
 
+    def monte_carlo(
+        self,
+        function: Callable[[AnyEos], ArrayLike],
+        samples: int = 2000,
+        confidence: float = 0.954,
+        seed: int | None = None,
+    ) -> MonteCarlo:
+        """A derived quantity's uncertainty from models drawn from the parameter covariance.
+
+        Parameter vectors are drawn from the multivariate normal distribution
+        of the refined parameters; draws outside a model's valid range (or for
+        which ``function`` fails) are left out and counted. Useful where the
+        quantity is far from linear in the parameters, where the linear
+        propagation of :meth:`derived` is poor.
+
+        Parameters
+        ----------
+        function : callable
+            Maps a model to a float or a 1-D array.
+        samples : int, optional
+            Number of draws (default 2000).
+        confidence : float, optional
+            Level of the central interval (default 0.954).
+        seed : int, optional
+            Seed of NumPy's random generator, for reproducible draws.
+
+        Returns
+        -------
+        MonteCarlo
+            value (at the fitted parameters), standard_error, lower, upper,
+            and the number of draws used and rejected.
+
+        Examples
+        --------
+        >>> mc = result.monte_carlo(lambda m: m.volume(8.0), seed=1)  # doctest: +SKIP
+        >>> mc.standard_error  # doctest: +SKIP
+        """
+        if samples < 2:
+            raise ValueError("monte_carlo needs at least 2 samples")
+        if not 0.0 <= confidence < 1.0:
+            raise ValueError(f"confidence must lie in [0, 1), not {confidence!r}")
+        center = np.atleast_1d(np.asarray(function(self.model), dtype=np.float64))
+        rng = np.random.default_rng(seed)
+        draws = rng.multivariate_normal(self.values, self.covariance, size=samples, method="eigh")
+        rows = []
+        rejected = 0
+        for draw in draws:
+            try:
+                model = _rebuild(self.model, dict(zip(self._chosen, draw.tolist())))
+                row = np.atleast_1d(np.asarray(function(model), dtype=np.float64))
+            except (QuorvelError, ValueError):
+                rejected += 1
+                continue
+            if row.shape != center.shape or not np.all(np.isfinite(row)):
+                rejected += 1
+                continue
+            rows.append(row)
+        if len(rows) < 2:
+            raise _fit_error(f"only {len(rows)} of {samples} draws gave a valid model")
+        esd, lower, upper = _backend.monte_carlo_summary(np.stack(rows), confidence)
+        scalar = np.ndim(function(self.model)) == 0
+        pick: Callable[[FloatArray], Any] = (lambda a: float(a[0])) if scalar else (lambda a: a)
+        return MonteCarlo(pick(center), pick(esd), pick(lower), pick(upper), len(rows), rejected)
+
     def volume_at(self, pressure: float, temperature: float | None = None) -> Estimate:
         """Volume at ``pressure`` (GPa) [and ``temperature``, K], with its standard error.
 
@@ -727,6 +816,26 @@ class FitResult:
         return json.dumps(self.to_dict(), **kwargs)
 
     # -- plots ------------------------------------------------------------------------
+    def plot(self, kind: str = "pv", **kwargs: Any) -> Any:
+        """A plot of the fit: ``kind`` "pv" (default), "ff", "ellipse" or "residuals".
+
+        Keyword arguments go to the plot method, e.g.
+        ``result.plot("ellipse", first="k0", second="k0_prime")``.
+
+        Examples
+        --------
+        >>> result.plot().savefig("pv.png")  # doctest: +SKIP
+        """
+        methods: dict[str, Callable[..., Any]] = {
+            "pv": self.plot_pv,
+            "ff": self.plot_ff,
+            "ellipse": self.plot_ellipse,
+            "residuals": self.plot_residuals,
+        }
+        if kind not in methods:
+            raise ValueError(f"kind must be one of {', '.join(methods)}, not {kind!r}")
+        return methods[kind](**kwargs)
+
     def plot_pv(self, ax: Any = None, *, confidence: float = 0.954, residuals: bool = True) -> Any:
         """P-V data with the fitted curve, its confidence band and (optionally) a residual panel.
 

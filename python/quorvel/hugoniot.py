@@ -9,7 +9,7 @@ Examples
 >>> from quorvel import LinearUsUpHugoniot
 >>> cu = LinearUsUpHugoniot(v0=7.11, rho0=8.93, c0=3.94, s=1.49)
 >>> round(cu.pressure(6.0), 2)
-89.33
+36.75
 """
 
 from __future__ import annotations

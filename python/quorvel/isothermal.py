@@ -12,9 +12,9 @@ Examples
 >>> import quorvel
 >>> mgo = quorvel.BM3(v0=11.248, k0=160.0, k0_prime=4.0)
 >>> round(mgo.pressure(10.0), 3)
-27.328
+23.813
 >>> mgo.volume([0.0, 50.0]).round(4)
-array([11.248 ,  9.4939])
+array([11.248 ,  9.1487])
 """
 
 from __future__ import annotations
@@ -157,7 +157,7 @@ class IsothermalEos(Model):
         --------
         >>> from quorvel import BM3
         >>> BM3(v0=11.248, k0=160.0, k0_prime=4.0).pressure([11.248, 10.0]).round(3)
-        array([ 0.   , 27.328])
+        array([ 0.   , 23.813])
         """
         e = self._engine
         return evaluate(e.pressure_scalar, e.pressure_array, [("volume", volume, self._divisor)])
@@ -178,7 +178,7 @@ class IsothermalEos(Model):
         Examples
         --------
         >>> from quorvel import BM3
-        >>> round(BM3(v0=11.248, k0=160.0, k0_prime=4.0).volume(27.328), 3)
+        >>> round(BM3(v0=11.248, k0=160.0, k0_prime=4.0).volume(23.813), 3)
         10.0
         """
         e = self._engine
@@ -243,7 +243,7 @@ class IsothermalEos(Model):
         --------
         >>> from quorvel import BM3
         >>> round(BM3(v0=11.248, k0=160.0, k0_prime=4.0).pressure_at_volume_ratio(0.9), 3)
-        19.797
+        20.816
         """
         return self.pressure(as_real_array(ratio, "ratio") * float(self._values["v0"]))
 
@@ -264,8 +264,8 @@ class BM2(IsothermalEos):
 
     Examples
     --------
-    >>> BM2(v0=11.248, k0=160.0).bulk_modulus_derivative(11.248)  # doctest: +ELLIPSIS
-    4.0...
+    >>> round(BM2(v0=11.248, k0=160.0).bulk_modulus_derivative(11.248), 6)
+    4.0
     """
 
     __slots__ = ()
@@ -296,7 +296,7 @@ class BM3(IsothermalEos):
     --------
     >>> mgo = BM3(v0=11.248, k0=160.0, k0_prime=4.0)
     >>> round(mgo.pressure(10.0), 3)
-    27.328
+    23.813
     """
 
     __slots__ = ()
@@ -330,7 +330,7 @@ class BM4(IsothermalEos):
     Examples
     --------
     >>> round(BM4(v0=11.248, k0=160.0, k0_prime=4.0, k0_double_prime=-0.025).pressure(10.0), 2)
-    27.25
+    23.81
     """
 
     __slots__ = ()
@@ -462,7 +462,7 @@ class Murnaghan(IsothermalEos):
     Examples
     --------
     >>> round(Murnaghan(v0=11.248, k0=160.0, k0_prime=4.0).pressure(10.0), 3)
-    24.117
+    24.027
     """
 
     __slots__ = ()
@@ -540,8 +540,8 @@ class ModifiedTait(IsothermalEos):
 
     Examples
     --------
-    >>> ModifiedTait(v0=11.248, k0=160.0, k0_prime=4.0, k0_double_prime=-0.025).pressure(11.248)
-    0.0
+    >>> ModifiedTait(v0=11.248, k0=160.0, k0_prime=4.0, k0_double_prime=-0.025).pressure(11.248) == 0.0
+    True
     """
 
     __slots__ = ()
@@ -654,7 +654,7 @@ class Holzapfel(IsothermalEos):
     Examples
     --------
     >>> Holzapfel(v0=11.248, k0=160.0, k0_prime=4.0, n=2.0, atomic_number=10.0).bulk_modulus(11.248)
-    160.0...
+    160.0
     """
 
     __slots__ = ()

@@ -178,7 +178,7 @@ def eulerian_strain(volume: Any, v0: float) -> Any:
     Examples
     --------
     >>> round(float(eulerian_strain(100.0, 112.981)), 6)
-    0.04148
+    0.042384
     """
     return ((v0 / np.asarray(volume, dtype=np.float64)) ** (2.0 / 3.0) - 1.0) / 2.0
 
@@ -189,7 +189,7 @@ def normalized_pressure(pressure: Any, strain: Any) -> Any:
     Examples
     --------
     >>> round(float(normalized_pressure(1.0, 0.01)), 4)
-    31.7
+    31.7233
     """
     f = np.asarray(strain, dtype=np.float64)
     return np.asarray(pressure, dtype=np.float64) / (3.0 * f * (1.0 + 2.0 * f) ** 2.5)

@@ -14,8 +14,8 @@ Examples
 >>> mgo = quorvel.MieGruneisenDebye(
 ...     quorvel.BM3(v0=11.248, k0=160.0, k0_prime=4.0),
 ...     tr=300.0, theta0=773.0, gamma0=1.5, q=1.5, n=2.0)
->>> round(mgo.pressure(11.248, 2000.0), 2)
-12.96
+>>> round(mgo.pressure(11.248, 2000.0), 3)
+10.793
 """
 
 from __future__ import annotations
@@ -89,10 +89,11 @@ class ThermalEos(Model):
 
     Examples
     --------
-    >>> from quorvel import BM3, LinearThermalPressure
-    >>> eos = LinearThermalPressure(BM3(v0=11.248, k0=160.0, k0_prime=4.0), tr=300.0, alpha_kt=0.006)
-    >>> round(eos.thermal_pressure(11.248, 1300.0), 6)
-    6.0
+    >>> from quorvel import BM3, MieGruneisenDebye
+    >>> eos = MieGruneisenDebye(BM3(v0=11.248, k0=160.0, k0_prime=4.0), tr=300.0,
+    ...                         theta0=773.0, gamma0=1.5, q=1.5, n=2.0)
+    >>> round(eos.thermal_pressure_increment(11.248, 2000.0), 3)
+    10.793
     """
 
     __slots__ = ("_engine", "_iso", "_divisor")
@@ -163,8 +164,8 @@ class ThermalEos(Model):
 
         Examples
         --------
-        >>> from quorvel import BM3, LinearThermalPressure
-        >>> eos = LinearThermalPressure(BM3(11.248, 160.0, 4.0), tr=300.0, alpha_kt=0.006)
+        >>> from quorvel import BM3, MieGruneisenDebye
+        >>> eos = MieGruneisenDebye(BM3(11.248, 160.0, 4.0), 300.0, theta0=773.0, gamma0=1.5, q=1.5, n=2.0)
         >>> eos.with_parameters(k0=170.0).isothermal.k0
         170.0
         """
@@ -210,10 +211,10 @@ class ThermalEos(Model):
 
         Examples
         --------
-        >>> from quorvel import BM3, LinearThermalPressure
-        >>> eos = LinearThermalPressure(BM3(11.248, 160.0, 4.0), tr=300.0, alpha_kt=0.006)
-        >>> eos.evaluate("thermal_pressure", 11.248, [300.0, 1300.0])
-        array([0., 6.])
+        >>> from quorvel import BM3, MieGruneisenDebye
+        >>> eos = MieGruneisenDebye(BM3(11.248, 160.0, 4.0), 300.0, theta0=773.0, gamma0=1.5, q=1.5, n=2.0)
+        >>> eos.evaluate("thermal_pressure_increment", 11.248, [300.0, 2000.0]).round(3)
+        array([ 0.   , 10.793])
         """
         if quantity in ("volume", "temperature"):
             raise ValueError(f"use the {quantity}() method for {quantity!r}")
@@ -236,10 +237,10 @@ class ThermalEos(Model):
 
         Examples
         --------
-        >>> from quorvel import BM3, LinearThermalPressure
-        >>> eos = LinearThermalPressure(BM3(11.248, 160.0, 4.0), tr=300.0, alpha_kt=0.006)
-        >>> round(eos.pressure(11.248, 1300.0), 6)
-        6.0
+        >>> from quorvel import BM3, MieGruneisenDebye
+        >>> eos = MieGruneisenDebye(BM3(11.248, 160.0, 4.0), 300.0, theta0=773.0, gamma0=1.5, q=1.5, n=2.0)
+        >>> round(eos.pressure(11.248, 2000.0), 3)
+        10.793
         """
         return self._vt("pressure", volume, temperature)
 
@@ -248,9 +249,9 @@ class ThermalEos(Model):
 
         Examples
         --------
-        >>> from quorvel import BM3, LinearThermalPressure
-        >>> eos = LinearThermalPressure(BM3(11.248, 160.0, 4.0), tr=300.0, alpha_kt=0.006)
-        >>> round(eos.volume(6.0, 1300.0), 6)
+        >>> from quorvel import BM3, MieGruneisenDebye
+        >>> eos = MieGruneisenDebye(BM3(11.248, 160.0, 4.0), 300.0, theta0=773.0, gamma0=1.5, q=1.5, n=2.0)
+        >>> round(eos.volume(10.793, 2000.0), 4)
         11.248
         """
         e = self._engine
@@ -266,10 +267,10 @@ class ThermalEos(Model):
 
         Examples
         --------
-        >>> from quorvel import BM3, LinearThermalPressure
-        >>> eos = LinearThermalPressure(BM3(11.248, 160.0, 4.0), tr=300.0, alpha_kt=0.006)
-        >>> round(eos.temperature(11.248, 6.0), 3)
-        1300.0
+        >>> from quorvel import BM3, MieGruneisenDebye
+        >>> eos = MieGruneisenDebye(BM3(11.248, 160.0, 4.0), 300.0, theta0=773.0, gamma0=1.5, q=1.5, n=2.0)
+        >>> round(eos.temperature(11.248, 10.793))
+        2000
         """
         e = self._engine
         return evaluate(
@@ -291,10 +292,10 @@ class ThermalEos(Model):
 
         Examples
         --------
-        >>> from quorvel import BM3, LinearThermalPressure
-        >>> eos = LinearThermalPressure(BM3(11.248, 160.0, 4.0), tr=300.0, alpha_kt=0.006)
-        >>> round(eos.thermal_expansivity(11.248, 1300.0) * 1e5, 4)
-        3.75
+        >>> from quorvel import BM3, MieGruneisenDebye
+        >>> eos = MieGruneisenDebye(BM3(11.248, 160.0, 4.0), 300.0, theta0=773.0, gamma0=1.5, q=1.5, n=2.0)
+        >>> round(eos.thermal_expansivity(11.248, 300.0) * 1e5, 3)
+        3.049
         """
         return self._vt("thermal_expansivity", volume, temperature)
 
@@ -385,9 +386,9 @@ class ThermalEos(Model):
 
         Examples
         --------
-        >>> from quorvel import BM3, LinearThermalPressure
-        >>> eos = LinearThermalPressure(BM3(11.248, 160.0, 4.0), tr=300.0, alpha_kt=0.006)
-        >>> eos.volume_with_dac_confinement(6.0, 1300.0, 0.0) == eos.volume(6.0, 1300.0)
+        >>> from quorvel import BM3, MieGruneisenDebye
+        >>> eos = MieGruneisenDebye(BM3(11.248, 160.0, 4.0), 300.0, theta0=773.0, gamma0=1.5, q=1.5, n=2.0)
+        >>> eos.volume_with_dac_confinement(20.0, 2000.0, 0.0) == eos.volume(20.0, 2000.0)
         True
         """
         e = self._engine
@@ -429,7 +430,7 @@ class MieGruneisenDebye(ThermalEos):
     >>> mgo = MieGruneisenDebye(BM3(v0=11.248, k0=160.0, k0_prime=4.0), tr=300.0,
     ...                         theta0=773.0, gamma0=1.5, q=1.5, n=2.0)
     >>> round(mgo.thermal_expansivity(11.248, 300.0) * 1e5, 2)
-    3.1...
+    3.05
     """
 
     __slots__ = ()
@@ -706,7 +707,8 @@ class LinearThermalPressure(ThermalEos):
     Examples
     --------
     >>> from quorvel import BM3
-    >>> LinearThermalPressure(BM3(11.248, 160.0, 4.0), alpha_kt=0.006).thermal_pressure(11.248, 1300.0)
+    >>> eos = LinearThermalPressure(BM3(11.248, 160.0, 4.0), alpha_kt=0.006)
+    >>> round(eos.thermal_pressure(11.248, 1300.0), 12)  # alpha_KT (T - Tr)
     6.0
     """
 

@@ -27,8 +27,8 @@ THERMAL = {
     "asymptotic_power_law_mie_gruneisen_debye": ("bm3", dict(theta0=773.0, gamma0=1.5, a=0.5, b=2.0, n=2.0)),
     "dewaele_2006": (
         "vinet",
-        dict(theta0=773.0, gamma0=1.5, gamma_inf=1.0, beta=1.4, anharmonic_a=0.0, anharmonic_m=0.0,
-             electronic_e=0.0, electronic_g=0.0, n=2.0),
+        dict(theta0=773.0, gamma0=1.5, gamma_inf=1.0, beta=1.4, anharmonic_a=1e-5, anharmonic_m=1.0,
+             electronic_e=1e-5, electronic_g=1.0, n=2.0),
     ),
     "dorogokupets_oganov_2007": (
         "vinet",
@@ -39,7 +39,7 @@ THERMAL = {
     "linear_thermal_pressure": ("bm3", dict(alpha_kt=0.006)),
     "log_volume_thermal_pressure": ("bm3", dict(alpha_kt_ref=0.006, dk_dt_v=-0.001)),
     "second_order_taylor_thermal_pressure": (
-        "bm3", dict(eta0=0.0, c0=0.006, c1=0.0, c2=0.0, c3=0.0, c4=0.0, c5=0.0)),
+        "bm3", dict(eta0=0.0, c0=0.0, c1=0.0, c2=0.006, c3=0.0, c4=0.0, c5=0.0)),
     "debye_quadratic_thermal_pressure": ("bm3", dict(theta0=773.0, gamma0=1.5, q=1.5, n=2.0, a=1e-7, m=1.0)),
     "debye_anharmonic_helmholtz": ("bm3", dict(theta0=773.0, gamma0=1.5, q=1.5, b1=0.0, b2=0.0, b3=0.0)),
     "holland_powell_thermal_pressure": ("bm3", dict(theta=500.0, alpha0=3e-5, n=2.0)),

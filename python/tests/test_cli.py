@@ -30,13 +30,10 @@ def run(*args, cwd=ROOT):
 
 def assert_bad_input(proc, *fragments):
     assert proc.returncode == 2, proc.stderr
-    lines = proc.stderr.strip().splitlines()
-    assert len(lines) >= 1 and "Traceback" not in proc.stderr
-    error = [line for line in lines if line.startswith("quorvel: error: ")]
-    assert len(error) == 1, proc.stderr
-    assert all(not line.startswith("quorvel: ") or "warning" in line or line in error for line in lines)
+    lines = proc.stderr.splitlines()
+    assert len(lines) == 1 and lines[0].startswith("quorvel: error: "), proc.stderr
     for fragment in fragments:
-        assert fragment in error[0], error[0]
+        assert fragment in lines[0], lines[0]
     assert proc.stdout == ""
 
 
@@ -124,11 +121,11 @@ def test_fit_mgo_needs_an_explicit_choice_about_zero_sigma(tmp_path):
     out = tmp_path / "mgo"
     proc = run("fit", MGO, *MGO_ARGS, "--out", out)
     assert_bad_input(proc, f"{MGO}:55: column sigma_P: uncertainty must be positive", "--skip-invalid")
-    assert "ignoring unknown column 'a_Pt'" in proc.stderr
     assert not out.exists()
 
     proc = run("fit", MGO, *MGO_ARGS, "--skip-invalid", "--out", out)
     assert proc.returncode == 0, proc.stderr
+    assert "quorvel: warning: data/mgo_pvt_dewaele2000.csv:6: ignoring unknown column 'a_Pt'" in proc.stderr
     assert "skipped line 55: sigma_P = 0" in proc.stdout and "skipped line 57: sigma_P = 0" in proc.stdout
     assert "MieGruneisenDebye over BM3" in proc.stdout and "59 points" in proc.stdout
     assert (out / "report.txt").exists() and (out / "fit.json").exists()

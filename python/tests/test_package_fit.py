@@ -200,3 +200,52 @@ def test_a_fit_that_runs_out_of_evaluations_says_so(quartz, quartz_start):
 )
 def test_format_esd(value, esd, text):
     assert format_esd(value, esd) == text
+
+
+def test_isothermal_fit_of_data_at_several_temperatures_warns():
+    data = synthetic(temperature=np.linspace(300.0, 1000.0, 13))
+    with pytest.warns(quorvel.DataWarning, match="an isothermal fit ignores them"):
+        quorvel.fit(data, TRUE)
+
+
+@pytest.mark.parametrize("weights", ["none", "p", "pv"])
+def test_native_and_scipy_backends_agree_on_quartz(quartz, quartz_start, weights, monkeypatch):
+    if not (_backend.native_available(False) and _backend.scipy_available()):
+        pytest.skip("needs both the engine's native isothermal fit and SciPy")
+    native = quorvel.fit(quartz, quartz_start, weights=weights)
+    monkeypatch.setattr(_backend, "native_available", lambda thermal=None: False)
+    scipy = quorvel.fit(quartz, quartz_start, weights=weights)
+    assert (native.backend, scipy.backend) == ("native", "scipy")
+    assert np.all(np.abs(native.values - scipy.values) < 0.01 * scipy.standard_errors)
+    assert np.allclose(native.standard_errors, scipy.standard_errors, rtol=1e-3)
+    assert native.chi2 == pytest.approx(scipy.chi2, rel=1e-5)
+
+
+def test_native_and_scipy_backends_agree_on_a_thermal_fit(monkeypatch):
+    if not (_backend.native_available(True) and _backend.scipy_available()):
+        pytest.skip("needs both the engine's native thermal fit and SciPy")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", quorvel.DataWarning)
+        data = quorvel.read_data(DATA / "mgo_pvt_dewaele2000.csv", skip_invalid=True)
+    iso = quorvel.BM3(74.698, 160.0, 4.0, volume_unit="A3", z=4)
+    start = quorvel.MieGruneisenDebye(iso, 300.0, theta0=773.0, gamma0=1.5, q=1.5, n=2.0)
+    refine = ["k0", "k0_prime", "gamma0", "q"]
+    native = quorvel.fit(data, start, refine=refine, weights="pvt")
+    monkeypatch.setattr(_backend, "native_available", lambda thermal=None: False)
+    scipy = quorvel.fit(data, start, refine=refine, weights="pvt")
+    assert np.all(np.abs(native.values - scipy.values) < 0.02 * scipy.standard_errors)
+    assert np.allclose(native.standard_errors, scipy.standard_errors, rtol=1e-2)
+
+
+def test_monte_carlo_agrees_with_linear_propagation_for_a_nearly_linear_quantity(quartz, quartz_start):
+    result = quorvel.fit(quartz, quartz_start, weights="pv")
+    linear = result.volume_at(5.0)
+    mc = result.monte_carlo(lambda m: m.volume(5.0), samples=4000, confidence=0.954, seed=7)
+    assert mc.value == linear.value and mc.used + mc.rejected == 4000
+    assert mc.standard_error == pytest.approx(linear.esd, rel=0.1)
+    assert mc.lower < linear.value < mc.upper
+    assert mc.upper - mc.lower == pytest.approx(4 * linear.esd, rel=0.15)
+    again = result.monte_carlo(lambda m: m.volume(5.0), samples=4000, confidence=0.954, seed=7)
+    assert again == mc
+    arrays = result.monte_carlo(lambda m: m.volume([2.0, 5.0]), samples=200, seed=1)
+    assert arrays.standard_error.shape == (2,)

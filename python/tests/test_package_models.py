@@ -254,3 +254,58 @@ def test_hugoniot_gives_the_engine_numbers():
     with pytest.raises(errors.EosValidationError) as info:
         cu.pressure([7.0, 8.0])
     assert info.value.__notes__ == ["first failing element at index 1 (volume=8.0)"]
+
+
+class Spy:
+    """Stands in for an engine object and records which of its methods were called."""
+
+    def __init__(self, engine):
+        self.engine, self.calls = engine, []
+
+    def __getattr__(self, name):
+        method = getattr(self.engine, name)
+
+        def record(*args):
+            self.calls.append(name)
+            return method(*args)
+
+        return record
+
+
+@pytest.mark.parametrize(
+    "build, call, scalar, array",
+    [
+        (lambda: catalog.isothermal("bm3"), lambda m, x: m.pressure(x), "pressure_scalar", "pressure_array"),
+        (lambda: catalog.isothermal("vinet"), lambda m, x: m.volume(x), "volume_scalar", "volume_array"),
+        (lambda: catalog.thermal("mie_gruneisen_debye"), lambda m, x: m.pressure(x, 1000.0),
+         "evaluate_scalar", "evaluate_array"),
+        (lambda: quorvel.LinearUsUpHugoniot(11.248, 3.58, 6.6, 1.3), lambda m, x: m.pressure(x),
+         "evaluate_scalar", "evaluate_array"),
+    ],
+)
+def test_scalars_take_the_engine_scalar_path_and_arrays_the_array_path(build, call, scalar, array):
+    model = build()
+    spy = Spy(model._engine)
+    object.__setattr__(model, "_engine", spy)
+    call(model, 10.0)
+    call(model, np.float64(10.0))
+    assert spy.calls == [scalar, scalar]
+    spy.calls.clear()
+    call(model, [10.0, 10.5])
+    assert spy.calls == [array]
+
+
+def test_one_model_from_many_threads():
+    from conftest import run_together
+
+    eos = catalog.thermal("mie_gruneisen_debye")
+    volumes = np.linspace(9.0, 11.0, 300)
+    expected = eos.pressure(volumes, 1500.0)
+    results = {}
+
+    def work(i):
+        results[i] = eos.pressure(volumes, 1500.0) if i % 2 else np.array([eos.pressure(v, 1500.0) for v in volumes])
+
+    run_together(work, threads=4)
+    for value in results.values():
+        assert np.array_equal(value, expected)

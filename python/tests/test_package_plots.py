@@ -86,3 +86,16 @@ def test_finite_strain_of_bm3_is_linear():
     v = np.array([11.0, 10.0, 9.0])
     f = plotting.eulerian_strain(v, 11.248)
     assert np.allclose(plotting.normalized_pressure(eos.pressure(v), f), 160.0 * (1 + 1.5 * 0.5 * f), rtol=1e-12)
+
+
+@pytest.mark.parametrize("kind, kwargs", [("pv", {}), ("ff", {}), ("residuals", {}),
+                                          ("ellipse", {"first": "v0", "second": "k0"})])
+def test_plot_dispatches_by_kind(quartz_fit, kind, kwargs):
+    from matplotlib.figure import Figure
+
+    assert isinstance(quartz_fit.plot(kind, **kwargs), Figure)
+
+
+def test_plot_unknown_kind(quartz_fit):
+    with pytest.raises(ValueError, match="kind must be one of"):
+        quartz_fit.plot("3d")

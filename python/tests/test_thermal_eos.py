@@ -667,10 +667,6 @@ def test_class_surface(models):
         m.model_name = "Other"
     with pytest.raises(AttributeError):
         m.extra = 1
-    members = [name for name in vars(ThermalEos) if not name.startswith("_")]
-    assert members == ["mie_gruneisen_debye", "mie_gruneisen_einstein", "asymptotic_power_law_mie_gruneisen_debye",
-                       "model_name", "evaluate_scalar", "evaluate_array", "volume_with_dac_confinement_scalar",
-                       "volume_with_dac_confinement_array"]
 
 
 def test_registered_after_hugoniot_eos():

@@ -7,6 +7,7 @@
 
 #include "lib/array_map.hpp"
 #include "lib/errors.hpp"
+#include "lib/float_argument.hpp"
 #include "lib/gc_slots.hpp"
 
 namespace quorvel::py {
@@ -27,13 +28,13 @@ void export_hugoniot_eos(nb::module_& m) {
 
   cls.def_static(
          "linear_us_up",
-         [](double v0, double rho0, double c0, double s, double p0) {
+         [](FloatArg<"v0"> v0, FloatArg<"rho0"> rho0, FloatArg<"c0"> c0, FloatArg<"s"> s, FloatArg<"p0"> p0) {
            return HugoniotEos{value_or_raise(LinearUsUpHugoniot::make(v0, rho0, c0, s, p0))};
          },
          "v0"_a, "rho0"_a, "c0"_a, "s"_a, "p0"_a, nb::sig("def linear_us_up(v0, rho0, c0, s, p0)"))
       .def(
           "evaluate_scalar",
-          [](const HugoniotEos& self, std::string_view quantity, double value) {
+          [](const HugoniotEos& self, std::string_view quantity, FloatArg<"value"> value) {
             return value_or_raise(
                 evaluate_quantity(self.model, find_quantity(kHugoniotQuantities, quantity), value));
           },

@@ -5,6 +5,7 @@
 #include "isothermal/block_evaluation.hpp"
 #include "lib/array_map.hpp"
 #include "lib/errors.hpp"
+#include "lib/float_argument.hpp"
 #include "lib/gc_slots.hpp"
 
 namespace quorvel::py {
@@ -15,10 +16,13 @@ using namespace nb::literals;
 
 constexpr std::string_view kDerivativeUnsupported = "bulk-modulus derivative is only defined for Holzapfel";
 
-// A static factory forwarding its doubles to M::make.
-template <class M, class... D>
-auto factory(EosExpected<M> (*make)(D...)) {
-  return [make](D... args) { return RtEos{value_or_raise(make(args...))}; };
+// Binds a static factory whose float arguments, named in order, go to M::make.
+template <ArgName... Names, class M, class... D>
+void def_factory(nb::class_<RtEos>& cls, const char* name, EosExpected<M> (*make)(D...), const char* signature) {
+  static_assert(sizeof...(Names) == sizeof...(D), "one name per parameter");
+  cls.def_static(
+      name, [make](FloatArg<Names>... args) { return RtEos{value_or_raise(make(args...))}; },
+      nb::arg(Names.c_str())..., nb::sig(signature));
 }
 
 // Maps an operation of the concrete model over an array: the variant is
@@ -70,57 +74,41 @@ void export_rt_eos(nb::module_& m) {
   nb::class_<RtEos> cls(m, "RtEos", "Private native representation of a built-in isothermal EOS.",
                           nb::type_slots(kValueTypeSlots));
 
-  cls.def_static("density_polynomial_3", factory(&DensityPolynomial3::make), "v0"_a, "rho0"_a, "c0"_a, "c1"_a,
-                 "c2"_a, "c3"_a, nb::sig("def density_polynomial_3(v0, rho0, c0, c1, c2, c3)"))
-      .def_static("baonza", factory(&Baonza::make), "v0"_a, "k0"_a, "k0_prime"_a,
-                  nb::sig("def baonza(v0, k0, k0_prime)"))
-      .def_static("bm2", factory(&BM2::make), "v0"_a, "k0"_a, nb::sig("def bm2(v0, k0)"))
-      .def_static("bm3", factory(&BM3::make), "v0"_a, "k0"_a, "k0_prime"_a, nb::sig("def bm3(v0, k0, k0_prime)"))
-      .def_static("bm4", factory(&BM4::make), "v0"_a, "k0"_a, "k0_prime"_a, "k0_double_prime"_a,
-                  nb::sig("def bm4(v0, k0, k0_prime, k0_double_prime)"))
-      .def_static("murnaghan", factory(&Murnaghan::make), "v0"_a, "k0"_a, "k0_prime"_a,
-                  nb::sig("def murnaghan(v0, k0, k0_prime)"))
-      .def_static("morse3", factory(&Morse3::make), "v0"_a, "k0"_a, "k0_prime"_a,
-                  nb::sig("def morse3(v0, k0, k0_prime)"))
-      .def_static("modified_tait", factory(&ModifiedTait::make), "v0"_a, "k0"_a, "k0_prime"_a, "k0_double_prime"_a,
-                  nb::sig("def modified_tait(v0, k0, k0_prime, k0_double_prime)"))
-      .def_static("natural_strain2", factory(&NaturalStrain2::make), "v0"_a, "k0"_a,
-                  nb::sig("def natural_strain2(v0, k0)"))
-      .def_static("natural_strain3", factory(&NaturalStrain3::make), "v0"_a, "k0"_a, "k0_prime"_a,
-                  nb::sig("def natural_strain3(v0, k0, k0_prime)"))
-      .def_static("natural_strain4", factory(&NaturalStrain4::make), "v0"_a, "k0"_a, "k0_prime"_a,
-                  "k0_double_prime"_a, nb::sig("def natural_strain4(v0, k0, k0_prime, k0_double_prime)"))
-      .def_static("rydberg_stacey", factory(&RydbergStacey::make), "v0"_a, "k0"_a, "k0_prime"_a,
-                  "k_infinity_prime"_a, nb::sig("def rydberg_stacey(v0, k0, k0_prime, k_infinity_prime)"))
-      .def_static("sun_morse3", factory(&SunMorse3::make), "v0"_a, "k0"_a, "k0_prime"_a,
-                  nb::sig("def sun_morse3(v0, k0, k0_prime)"))
-      .def_static("sun_morse4", factory(&SunMorse4::make), "v0"_a, "k0"_a, "k0_prime"_a,
-                  nb::sig("def sun_morse4(v0, k0, k0_prime)"))
-      .def_static("second_order_murnaghan", factory(&SecondOrderMurnaghan::make), "v0"_a, "k0"_a, "k0_prime"_a,
-                  "k0_double_prime"_a, "p0"_a,
-                  nb::sig("def second_order_murnaghan(v0, k0, k0_prime, k0_double_prime, p0)"))
-      .def_static("vinet", factory(&Vinet::make), "v0"_a, "k0"_a, "k0_prime"_a,
-                  nb::sig("def vinet(v0, k0, k0_prime)"))
-      .def_static("holzapfel", factory(&Holzapfel::make), "v0"_a, "k0"_a, "k0_prime"_a, "n"_a, "z"_a,
-                  nb::sig("def holzapfel(v0, k0, k0_prime, n, z)"));
+  def_factory<"v0", "rho0", "c0", "c1", "c2", "c3">(cls, "density_polynomial_3", &DensityPolynomial3::make, "def density_polynomial_3(v0, rho0, c0, c1, c2, c3)");
+  def_factory<"v0", "k0", "k0_prime">(cls, "baonza", &Baonza::make, "def baonza(v0, k0, k0_prime)");
+  def_factory<"v0", "k0">(cls, "bm2", &BM2::make, "def bm2(v0, k0)");
+  def_factory<"v0", "k0", "k0_prime">(cls, "bm3", &BM3::make, "def bm3(v0, k0, k0_prime)");
+  def_factory<"v0", "k0", "k0_prime", "k0_double_prime">(cls, "bm4", &BM4::make, "def bm4(v0, k0, k0_prime, k0_double_prime)");
+  def_factory<"v0", "k0", "k0_prime">(cls, "murnaghan", &Murnaghan::make, "def murnaghan(v0, k0, k0_prime)");
+  def_factory<"v0", "k0", "k0_prime">(cls, "morse3", &Morse3::make, "def morse3(v0, k0, k0_prime)");
+  def_factory<"v0", "k0", "k0_prime", "k0_double_prime">(cls, "modified_tait", &ModifiedTait::make, "def modified_tait(v0, k0, k0_prime, k0_double_prime)");
+  def_factory<"v0", "k0">(cls, "natural_strain2", &NaturalStrain2::make, "def natural_strain2(v0, k0)");
+  def_factory<"v0", "k0", "k0_prime">(cls, "natural_strain3", &NaturalStrain3::make, "def natural_strain3(v0, k0, k0_prime)");
+  def_factory<"v0", "k0", "k0_prime", "k0_double_prime">(cls, "natural_strain4", &NaturalStrain4::make, "def natural_strain4(v0, k0, k0_prime, k0_double_prime)");
+  def_factory<"v0", "k0", "k0_prime", "k_infinity_prime">(cls, "rydberg_stacey", &RydbergStacey::make, "def rydberg_stacey(v0, k0, k0_prime, k_infinity_prime)");
+  def_factory<"v0", "k0", "k0_prime">(cls, "sun_morse3", &SunMorse3::make, "def sun_morse3(v0, k0, k0_prime)");
+  def_factory<"v0", "k0", "k0_prime">(cls, "sun_morse4", &SunMorse4::make, "def sun_morse4(v0, k0, k0_prime)");
+  def_factory<"v0", "k0", "k0_prime", "k0_double_prime", "p0">(cls, "second_order_murnaghan", &SecondOrderMurnaghan::make, "def second_order_murnaghan(v0, k0, k0_prime, k0_double_prime, p0)");
+  def_factory<"v0", "k0", "k0_prime">(cls, "vinet", &Vinet::make, "def vinet(v0, k0, k0_prime)");
+  def_factory<"v0", "k0", "k0_prime", "n", "z">(cls, "holzapfel", &Holzapfel::make, "def holzapfel(v0, k0, k0_prime, n, z)");
 
   cls.def_prop_ro("model_name", [](const RtEos& self) { return self.model.model_name(); })
       .def_prop_ro("reference_volume", [](const RtEos& self) { return self.model.reference_volume(); })
       .def(
-          "pressure_scalar", [](const RtEos& self, double volume) { return value_or_raise(self.model.pressure(volume)); },
+          "pressure_scalar", [](const RtEos& self, FloatArg<"volume"> volume) { return value_or_raise(self.model.pressure(volume)); },
           "volume"_a, nb::sig("def pressure_scalar(self, volume)"))
       .def(
           "bulk_modulus_scalar",
-          [](const RtEos& self, double volume) { return value_or_raise(self.model.bulk_modulus(volume)); }, "volume"_a,
+          [](const RtEos& self, FloatArg<"volume"> volume) { return value_or_raise(self.model.bulk_modulus(volume)); }, "volume"_a,
           nb::sig("def bulk_modulus_scalar(self, volume)"))
       .def(
           "bulk_modulus_derivative_scalar",
-          [](const RtEos& self, double volume, double epsilon) {
+          [](const RtEos& self, FloatArg<"volume"> volume, FloatArg<"epsilon"> epsilon) {
             return value_or_raise(holzapfel_or_raise(self).bulk_modulus_derivative(volume, epsilon));
           },
           "volume"_a, "epsilon"_a, nb::sig("def bulk_modulus_derivative_scalar(self, volume, epsilon)"))
       .def(
-          "volume_scalar", [](const RtEos& self, double pressure) { return value_or_raise(self.model.volume(pressure)); },
+          "volume_scalar", [](const RtEos& self, FloatArg<"pressure"> pressure) { return value_or_raise(self.model.volume(pressure)); },
           "pressure"_a, nb::sig("def volume_scalar(self, pressure)"))
       .def(
           "pressure_array",
@@ -138,7 +126,8 @@ void export_rt_eos(nb::module_& m) {
           "volumes"_a.noconvert(), nb::sig("def bulk_modulus_array(self, volumes)"))
       .def(
           "bulk_modulus_derivative_array",
-          [](const RtEos& self, const ArrayIn& volumes, double epsilon) {
+          [](const RtEos& self, const ArrayIn& volumes, FloatArg<"epsilon"> epsilon_arg) {
+            const double epsilon = epsilon_arg;
             const Holzapfel& model = holzapfel_or_raise(self);
             return map_array(volumes, kClosedFormThreshold,
                              [&model, epsilon](double v) { return model.bulk_modulus_derivative(v, epsilon); });
@@ -162,7 +151,8 @@ void export_rt_eos(nb::module_& m) {
 void export_holzapfel_functions(nb::module_& m) {
   m.def(
       "holzapfel_derivative_analytical",
-      [](double v0, double volume, double bulk_modulus, double k0, double c0, double c2) {
+      [](FloatArg<"v0"> v0, FloatArg<"volume"> volume, FloatArg<"bulk_modulus"> bulk_modulus, FloatArg<"k0"> k0,
+         FloatArg<"c0"> c0, FloatArg<"c2"> c2) {
         return value_or_raise(holzapfel_bulk_modulus_derivative_analytical(v0, volume, bulk_modulus, k0, c0, c2));
       },
       "v0"_a, "volume"_a, "bulk_modulus"_a, "k0"_a, "c0"_a, "c2"_a,

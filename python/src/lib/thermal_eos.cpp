@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "lib/array_map.hpp"
 #include "lib/errors.hpp"
+#include "lib/float_argument.hpp"
 #include "lib/gc_slots.hpp"
 #include "lib/rt_eos.hpp"
 
@@ -19,27 +21,28 @@ namespace {
 
 using namespace nb::literals;
 
-using MieGruneisenModel = MieGruneisen<RtModel>;
-using AsymptoticModel = AsymptoticPowerLawMieGruneisenDebye<RtModel>;
-
-// The tables are data: check at compile time what each model answers.
-static_assert(accepted_names_are_unique<MieGruneisenModel>());
-static_assert(accepted_names_are_unique<AsymptoticModel>());
-static_assert(find_quantity<MieGruneisenModel>("pressure") != nullptr);
-static_assert(find_quantity<MieGruneisenModel>("heat_capacity_v") != nullptr);
-static_assert(find_quantity<AsymptoticModel>("characteristic_temperature") != nullptr);
-static_assert(find_quantity<MieGruneisenModel>("Pressure") == nullptr);
-static_assert(find_quantity<MieGruneisenModel>("pressure ") == nullptr);
-static_assert(find_quantity<MieGruneisenModel>("") == nullptr);
-static_assert(find_quantity<MieGruneisenModel>("heat_capacity") == nullptr);
-static_assert(find_quantity<AsymptoticModel>("entropy") == nullptr);
-
-constexpr std::size_t accepted_count(std::span<const QuantityTable<MieGruneisenModel>> tables) {
-  std::size_t n = 0;
-  for (const auto& table : tables) n += table.size();
-  return n;
-}
-static_assert(accepted_count(AcceptedQuantities<MieGruneisenModel>::tables) == 22);
+// The tables are data: check at compile time what some members answer.
+static_assert(accepted_count<MieGruneisenDebyeModel>() == 22);
+static_assert(accepted_count<AsymptoticPowerLawModel>() == 22);
+static_assert(accepted_count<Dewaele2006Model>() == 13);
+static_assert(accepted_count<DebyeAnharmonicHelmholtzModel>() == 18);
+static_assert(accepted_count<HollandPowellModel>() == 14);
+static_assert(accepted_count<ThermalModifiedTaitModel>() == 14);
+static_assert(accepted_count<LinearThermalPressureModel>() == 8);
+static_assert(accepted_count<MultiOscillatorModel>() == 8);
+static_assert(accepted_count<ThermalReferenceStateModel>() == 8);
+static_assert(find_quantity<MieGruneisenDebyeModel>("heat_capacity_v") != nullptr);
+static_assert(find_quantity<MieGruneisenDebyeModel>("Pressure") == nullptr);
+static_assert(find_quantity<MieGruneisenDebyeModel>("pressure ") == nullptr);
+static_assert(find_quantity<MieGruneisenDebyeModel>("") == nullptr);
+static_assert(find_quantity<MieGruneisenDebyeModel>("heat_capacity") == nullptr);
+static_assert(find_quantity<AsymptoticPowerLawModel>("entropy") == nullptr);
+static_assert(find_quantity<DebyeAnharmonicHelmholtzModel>("entropy") != nullptr);
+static_assert(find_quantity<DebyeAnharmonicHelmholtzModel>("thermal_entropy") == nullptr);
+static_assert(find_quantity<MultiOscillatorModel>("gruneisen_parameter") == nullptr);
+static_assert(find_quantity<LinearThermalPressureModel>("gruneisen_parameter") == nullptr);
+static_assert(find_quantity<Dewaele2006Model>("vibrational_pressure_increment") != nullptr);
+static_assert(find_quantity<Dewaele2006Model>("vibrational_pressure") == nullptr);
 
 // Option texts are tested before any number, the law first.
 DebyeTemperatureLaw parse_debye_temperature_law(std::string_view text) {
@@ -51,6 +54,77 @@ ThermalPressureReference parse_thermal_pressure_reference(std::string_view text)
   const std::optional<ThermalPressureReference> reference = thermal_pressure_reference_from_name(text);
   if (!reference) raise(python_validation_error(kThermalPressureReferenceMessage));
   return *reference;
+}
+
+// Options of dewaele_2006: an unrecognised text is a built-in ValueError.
+ThermalPressureReference parse_dewaele2006_reference(std::string_view text) {
+  const std::optional<ThermalPressureReference> reference = dewaele2006_reference_from_name(text);
+  if (!reference) throw nb::value_error(std::string(kDewaele2006ReferenceMessage).c_str());
+  return *reference;
+}
+ZeroPointPressure parse_zero_point_pressure(std::string_view text) {
+  const std::optional<ZeroPointPressure> zero_point = zero_point_pressure_from_name(text);
+  if (!zero_point) throw nb::value_error(std::string(kZeroPointPressureMessage).c_str());
+  return *zero_point;
+}
+
+// The bulk-modulus law of thermal_reference_state: the linear law only
+// without compressibility coefficients (each exactly zero; NaN is not).
+BulkModulusLaw parse_bulk_modulus_law(std::string_view text, double beta1, double beta2, double beta3) {
+  const std::optional<BulkModulusLaw> law = bulk_modulus_law_from_name(text);
+  const bool unused_betas = !(beta1 == 0.0 && beta2 == 0.0 && beta3 == 0.0);
+  if (!law || (*law == BulkModulusLaw::LinearTemperature && unused_betas))
+    raise(python_validation_error(kBulkModulusLawMessage));
+  return *law;
+}
+ThermalExpansionLaw parse_thermal_expansion_law(std::string_view text) {
+  const std::optional<ThermalExpansionLaw> law = thermal_expansion_law_from_name(text);
+  if (!law) raise(python_validation_error(kThermalExpansionLawMessage));
+  return *law;
+}
+ReferenceVolumeLaw parse_reference_volume_law(std::string_view text) {
+  const std::optional<ReferenceVolumeLaw> law = reference_volume_law_from_name(text);
+  if (!law) raise(python_validation_error(kReferenceVolumeLawMessage));
+  return *law;
+}
+
+constexpr std::string_view kModifiedTaitRequired = "ThermalModifiedTait requires a ModifiedTait EOS";
+
+constexpr std::string_view kAtomCountRequired = "n is required for the generic multi-oscillator model";
+
+// The atom count of a multi-oscillator model: the argument, else the n of a
+// Holzapfel isothermal model.
+double multi_oscillator_atom_count(const RtModel& rt_model, std::optional<double> n) {
+  if (n) return *n;
+  const Holzapfel* holzapfel = rt_model.get_if<Holzapfel>();
+  if (!holzapfel) raise(python_validation_error(kAtomCountRequired));
+  return holzapfel->n();
+}
+
+ThermalEos make_multi_oscillator(const RtEos& rt_eos, FloatArg<"tr"> tr, FloatArg<"qe1o"> qe1o, FloatArg<"me1"> me1,
+                                 FloatArg<"qe2o"> qe2o, FloatArg<"me2"> me2, FloatArg<"delta"> delta, FloatArg<"t"> t,
+                                 FloatArg<"a_0"> a_0, FloatArg<"m"> m, FloatArg<"g"> g, FloatArg<"e_0"> e_0,
+                                 FloatArg<"beta"> beta, FloatArg<"qbo"> qbo, FloatArg<"d"> d, FloatArg<"mb"> mb,
+                                 FloatArg<"qb1o"> qb1o, FloatArg<"d1"> d1, FloatArg<"mb1"> mb1,
+                                 OptionalFloatArg<"n"> n) {
+  const double atom_count = multi_oscillator_atom_count(rt_eos.model, n);
+  const MultiOscillatorParameters parameters{tr, qe1o, me1, qe2o, me2, delta, t, a_0, m,
+                                             g,  e_0,  beta, qbo, d,   mb,  qb1o, d1, mb1};
+  return ThermalEos{value_or_raise(MultiOscillatorModel::make_with_atom_count(rt_eos.model, parameters, atom_count))};
+}
+
+// Binds a static factory whose model takes the isothermal model of rt_eos and
+// then the float arguments, named in order.
+template <ArgName... Names, class M, class... D>
+void def_factory(nb::class_<ThermalEos>& cls, const char* name, EosExpected<M> (*make)(RtModel, D...),
+                 const char* signature) {
+  static_assert(sizeof...(Names) == sizeof...(D), "one name per parameter");
+  cls.def_static(
+      name,
+      [make](const RtEos& rt_eos, FloatArg<Names>... args) {
+        return ThermalEos{value_or_raise(make(rt_eos.model, args...))};
+      },
+      nb::arg("rt_eos"), nb::arg(Names.c_str())..., nb::sig(signature));
 }
 
 }  // namespace
@@ -73,41 +147,114 @@ void export_thermal_eos(nb::module_& m) {
   nb::class_<ThermalEos> cls(m, "ThermalEos", "Private native representation of a built-in thermal EOS.",
                           nb::type_slots(kValueTypeSlots));
 
+  def_factory<"tr", "theta0", "gamma0", "q", "b1", "b2", "b3">(
+      cls, "debye_anharmonic_helmholtz", &DebyeAnharmonicHelmholtzModel::make,
+      "def debye_anharmonic_helmholtz(rt_eos, tr, theta0, gamma0, q, b1, b2, b3)");
+  def_factory<"tr", "theta0", "gamma0", "q", "n", "a", "m">(
+      cls, "debye_quadratic_thermal_pressure", &DebyeQuadraticModel::make,
+      "def debye_quadratic_thermal_pressure(rt_eos, tr, theta0, gamma0, q, n, a, m)");
   cls.def_static(
-         "mie_gruneisen_debye",
-         [](const RtEos& rt_eos, double tr, double theta0, double gamma0, double q, double n,
-            std::string_view debye_temperature_law, std::string_view thermal_pressure_reference,
-            std::optional<double> cvmax) {
-           const DebyeTemperatureLaw law = parse_debye_temperature_law(debye_temperature_law);
-           const ThermalPressureReference reference = parse_thermal_pressure_reference(thermal_pressure_reference);
-           return ThermalEos{
-               value_or_raise(MieGruneisenModel::make_debye(rt_eos.model, tr, theta0, gamma0, q, n, cvmax, law,
-                                                            reference))};
-         },
-         "rt_eos"_a, "tr"_a, "theta0"_a, "gamma0"_a, "q"_a, "n"_a, "debye_temperature_law"_a = "integrated_gruneisen",
-         "thermal_pressure_reference"_a = "reference_temperature", "cvmax"_a.none() = nb::none(),
-         nb::sig("def mie_gruneisen_debye(rt_eos, tr, theta0, gamma0, q, n, "
-                 "debye_temperature_law=\"integrated_gruneisen\", "
-                 "thermal_pressure_reference=\"reference_temperature\", cvmax=None)"))
-      .def_static(
-          "mie_gruneisen_einstein",
-          [](const RtEos& rt_eos, double tr, double theta0, double gamma0, double q, double n) {
-            return ThermalEos{value_or_raise(MieGruneisenModel::make_einstein(rt_eos.model, tr, theta0, gamma0, q, n))};
-          },
-          "rt_eos"_a, "tr"_a, "theta0"_a, "gamma0"_a, "q"_a, "n"_a,
-          nb::sig("def mie_gruneisen_einstein(rt_eos, tr, theta0, gamma0, q, n)"))
-      .def_static(
-          "asymptotic_power_law_mie_gruneisen_debye",
-          [](const RtEos& rt_eos, double tr, double theta0, double gamma0, double a, double b, double n) {
-            return ThermalEos{value_or_raise(AsymptoticModel::make(rt_eos.model, tr, theta0, gamma0, a, b, n))};
-          },
-          "rt_eos"_a, "tr"_a, "theta0"_a, "gamma0"_a, "a"_a, "b"_a, "n"_a,
-          nb::sig("def asymptotic_power_law_mie_gruneisen_debye(rt_eos, tr, theta0, gamma0, a, b, n)"));
+      "mie_gruneisen_debye",
+      [](const RtEos& rt_eos, FloatArg<"tr"> tr, FloatArg<"theta0"> theta0, FloatArg<"gamma0"> gamma0,
+         FloatArg<"q"> q, FloatArg<"n"> n, std::string_view debye_temperature_law,
+         std::string_view thermal_pressure_reference, OptionalFloatArg<"cvmax"> cvmax) {
+        const DebyeTemperatureLaw law = parse_debye_temperature_law(debye_temperature_law);
+        const ThermalPressureReference reference = parse_thermal_pressure_reference(thermal_pressure_reference);
+        return ThermalEos{MieGruneisenDebyeModel(value_or_raise(
+            MieGruneisen<RtModel>::make_debye(rt_eos.model, tr, theta0, gamma0, q, n, cvmax, law, reference)))};
+      },
+      "rt_eos"_a, "tr"_a, "theta0"_a, "gamma0"_a, "q"_a, "n"_a, "debye_temperature_law"_a = "integrated_gruneisen",
+      "thermal_pressure_reference"_a = "reference_temperature", "cvmax"_a.none() = nb::none(),
+      nb::sig("def mie_gruneisen_debye(rt_eos, tr, theta0, gamma0, q, n, "
+              "debye_temperature_law=\"integrated_gruneisen\", "
+              "thermal_pressure_reference=\"reference_temperature\", cvmax=None)"));
+  cls.def_static(
+      "mie_gruneisen_einstein",
+      [](const RtEos& rt_eos, FloatArg<"tr"> tr, FloatArg<"theta0"> theta0, FloatArg<"gamma0"> gamma0,
+         FloatArg<"q"> q, FloatArg<"n"> n) {
+        return ThermalEos{MieGruneisenEinsteinModel(
+            value_or_raise(MieGruneisen<RtModel>::make_einstein(rt_eos.model, tr, theta0, gamma0, q, n)))};
+      },
+      "rt_eos"_a, "tr"_a, "theta0"_a, "gamma0"_a, "q"_a, "n"_a,
+      nb::sig("def mie_gruneisen_einstein(rt_eos, tr, theta0, gamma0, q, n)"));
+  def_factory<"tr", "theta0", "gamma0", "a", "b", "n">(
+      cls, "asymptotic_power_law_mie_gruneisen_debye", &AsymptoticPowerLawModel::make,
+      "def asymptotic_power_law_mie_gruneisen_debye(rt_eos, tr, theta0, gamma0, a, b, n)");
+  cls.def_static(
+      "dewaele_2006",
+      [](const RtEos& rt_eos, FloatArg<"tr"> tr, FloatArg<"theta0"> theta0, FloatArg<"gamma0"> gamma0,
+         FloatArg<"gamma_inf"> gamma_inf, FloatArg<"beta"> beta, FloatArg<"anharmonic_a"> anharmonic_a,
+         FloatArg<"anharmonic_m"> anharmonic_m, FloatArg<"electronic_e"> electronic_e,
+         FloatArg<"electronic_g"> electronic_g, FloatArg<"n"> n, std::string_view thermal_pressure_reference,
+         std::string_view zero_point_pressure) {
+        const ThermalPressureReference reference = parse_dewaele2006_reference(thermal_pressure_reference);
+        const ZeroPointPressure zero_point = parse_zero_point_pressure(zero_point_pressure);
+        return ThermalEos{value_or_raise(Dewaele2006Model::make(rt_eos.model, tr, theta0, gamma0, gamma_inf, beta,
+                                                                anharmonic_a, anharmonic_m, electronic_e,
+                                                                electronic_g, n, zero_point, reference))};
+      },
+      "rt_eos"_a, "tr"_a, "theta0"_a, "gamma0"_a, "gamma_inf"_a, "beta"_a, "anharmonic_a"_a, "anharmonic_m"_a,
+      "electronic_e"_a, "electronic_g"_a, "n"_a, "thermal_pressure_reference"_a = "reference_temperature",
+      "zero_point_pressure"_a = "omitted",
+      nb::sig("def dewaele_2006(rt_eos, tr, theta0, gamma0, gamma_inf, beta, anharmonic_a, anharmonic_m, "
+              "electronic_e, electronic_g, n, thermal_pressure_reference=\"reference_temperature\", "
+              "zero_point_pressure=\"omitted\")"));
+  def_factory<"tr", "alpha_kt">(cls, "linear_thermal_pressure", &LinearThermalPressureModel::make,
+                                "def linear_thermal_pressure(rt_eos, tr, alpha_kt)");
+  def_factory<"tr", "alpha_kt_ref", "dk_dt_v">(cls, "log_volume_thermal_pressure", &LogVolumeModel::make,
+                                               "def log_volume_thermal_pressure(rt_eos, tr, alpha_kt_ref, dk_dt_v)");
+  def_factory<"tr", "eta0", "c0", "c1", "c2", "c3", "c4", "c5">(
+      cls, "second_order_taylor_thermal_pressure", &SecondOrderTaylorModel::make,
+      "def second_order_taylor_thermal_pressure(rt_eos, tr, eta0, c0, c1, c2, c3, c4, c5)");
+  cls.def_static(
+      "thermal_reference_state",
+      [](const RtEos& rt_eos, FloatArg<"tr"> tr, FloatArg<"alpha0"> alpha0, FloatArg<"dk_dt"> dk_dt,
+         FloatArg<"alpha1"> alpha1, std::string_view thermal_expansion_law, std::string_view reference_volume_law,
+         std::string_view bulk_modulus_law, FloatArg<"beta1"> beta1, FloatArg<"beta2"> beta2,
+         FloatArg<"beta3"> beta3, FloatArg<"kprime_log_coefficient"> kprime_log_coefficient) {
+        const BulkModulusLaw bulk_law = parse_bulk_modulus_law(bulk_modulus_law, beta1, beta2, beta3);
+        const ThermalExpansionLaw expansion_law = parse_thermal_expansion_law(thermal_expansion_law);
+        const ReferenceVolumeLaw volume_law = parse_reference_volume_law(reference_volume_law);
+        const ThermalReferenceStateModel model = value_or_raise(
+            ThermalReferenceStateModel::make(rt_eos.model, expansion_law, volume_law, tr, alpha0, dk_dt, alpha1));
+        return ThermalEos{
+            value_or_raise(model.with_temperature_laws(bulk_law, beta1, beta2, beta3, kprime_log_coefficient))};
+      },
+      "rt_eos"_a, "tr"_a, "alpha0"_a, "dk_dt"_a, "alpha1"_a = 0.0, "thermal_expansion_law"_a = "constant",
+      "reference_volume_law"_a = "integrated_expansivity", "bulk_modulus_law"_a = "linear_temperature",
+      "beta1"_a = 0.0, "beta2"_a = 0.0, "beta3"_a = 0.0, "kprime_log_coefficient"_a = 0.0,
+      nb::sig("def thermal_reference_state(rt_eos, tr, alpha0, dk_dt, alpha1=0.0, thermal_expansion_law=\"constant\", "
+              "reference_volume_law=\"integrated_expansivity\", bulk_modulus_law=\"linear_temperature\", "
+              "beta1=0.0, beta2=0.0, beta3=0.0, kprime_log_coefficient=0.0)"));
+  cls.def_static(
+      "thermal_modified_tait",
+      [](const RtEos& rt_eos, FloatArg<"tr"> tr, FloatArg<"theta"> theta, FloatArg<"alpha0"> alpha0,
+         FloatArg<"n"> n) {
+        const ModifiedTait* tait = rt_eos.model.get_if<ModifiedTait>();
+        if (!tait) raise(python_configuration_error(kModifiedTaitRequired));
+        return ThermalEos{value_or_raise(ThermalModifiedTaitModel::make(*tait, tr, theta, alpha0, n))};
+      },
+      "rt_eos"_a, "tr"_a, "theta"_a, "alpha0"_a, "n"_a,
+      nb::sig("def thermal_modified_tait(rt_eos, tr, theta, alpha0, n)"));
+  def_factory<"tr", "theta", "alpha0", "n">(cls, "holland_powell_thermal_pressure", &HollandPowellModel::make,
+                                            "def holland_powell_thermal_pressure(rt_eos, tr, theta, alpha0, n)");
+
+  // The multi-oscillator model under its two factory names.
+  for (const char* name : {"multi_oscillator_gruneisen", "sokolova2016"}) {
+    const std::string signature =
+        std::string("def ") + name +
+        "(rt_eos, tr, qe1o, me1, qe2o, me2, delta, t, a_0, m, g, e_0, beta=0.0, qbo=1.0, d=1.0, mb=0.0, "
+        "qb1o=1.0, d1=1.0, mb1=0.0, n=None)";
+    cls.def_static(name, &make_multi_oscillator, "rt_eos"_a, "tr"_a, "qe1o"_a, "me1"_a, "qe2o"_a, "me2"_a, "delta"_a,
+                   "t"_a, "a_0"_a, "m"_a, "g"_a, "e_0"_a, "beta"_a = 0.0, "qbo"_a = 1.0, "d"_a = 1.0, "mb"_a = 0.0,
+                   "qb1o"_a = 1.0, "d1"_a = 1.0, "mb1"_a = 0.0, "n"_a.none() = nb::none(),
+                   nb::sig(signature.c_str()));
+  }
 
   cls.def_prop_ro("model_name", [](const ThermalEos& self) { return self.model.model_name(); })
       .def(
           "evaluate_scalar",
-          [](const ThermalEos& self, std::string_view quantity, double first, double second) {
+          [](const ThermalEos& self, std::string_view quantity, FloatArg<"first"> first, FloatArg<"second"> second) {
             return self.model.evaluate(quantity, first, second);
           },
           "quantity"_a, "first"_a, "second"_a, nb::sig("def evaluate_scalar(self, quantity, first, second)"))
@@ -127,14 +274,17 @@ void export_thermal_eos(nb::module_& m) {
           nb::sig("def evaluate_array(self, quantity, first, second)"))
       .def(
           "volume_with_dac_confinement_scalar",
-          [](const ThermalEos& self, double cold_pressure, double temperature, double f_dac) {
+          [](const ThermalEos& self, FloatArg<"cold_pressure"> cold_pressure, FloatArg<"temperature"> temperature,
+             FloatArg<"f_dac"> f_dac) {
             return self.model.volume_with_dac_confinement(cold_pressure, temperature, f_dac);
           },
           "cold_pressure"_a, "temperature"_a, "f_dac"_a,
           nb::sig("def volume_with_dac_confinement_scalar(self, cold_pressure, temperature, f_dac)"))
       .def(
           "volume_with_dac_confinement_array",
-          [](const ThermalEos& self, const ArrayIn& cold_pressures, const ArrayIn& temperatures, double f_dac) {
+          [](const ThermalEos& self, const ArrayIn& cold_pressures, const ArrayIn& temperatures,
+             FloatArg<"f_dac"> f_dac_arg) {
+            const double f_dac = f_dac_arg;
             return map_array2(cold_pressures, temperatures, kThermalThreshold,
                               [&model = self.model, f_dac](double p, double t) {
                                 return model.volume_with_dac_confinement_result(p, t, f_dac);

@@ -1,33 +1,28 @@
-// The closed set of thermal models selectable at run time, and the selection
-// of a thermal quantity by its name.
+// The closed set of thermal models selectable at run time.
 //
 // The core knows each model and its operations but no quantity names; this
-// header maps a name and two numbers onto one of those operations.
+// header lists the members of the set and, for each, the data the module
+// needs: its number (the position of its display name in the table below)
+// and the quantity tables it accepts (thermal_quantities.hpp). Nothing here
+// branches on the model: every operation is one std::visit onto the concrete
+// model, and a model that answers a common quantity its own way (a thermal
+// pressure increment measured from Tr, its own temperature search...) does so
+// through its member, found by the generic operations of
+// thermal/thermal_eos.hpp.
 //
-// Organisation of the dispatch. A quantity is a (name, function) pair; names
-// are grouped into small constexpr tables by family:
-//
-//   common               the eight names every thermal model answers
-//   caloric              heat capacities and the adiabatic bulk modulus
-//   gruneisen            "gruneisen_parameter"
-//   energy               thermal energy (two spellings), entropy, enthalpy,
-//                        Gibbs free energy
-//   helmholtz            "thermal_helmholtz_free_energy"
-//   vibrational          "vibrational_pressure"
-//   characteristic       "characteristic_temperature" (θ of the volume)
-//
-// Each model type lists the tables it accepts (`AcceptedQuantities<M>`), and
-// one generic loop looks a name up in the tables of the held model. Names are
-// compared exactly: whole text, byte for byte, case-sensitive. An unknown or
-// unavailable name is not an EosError but its own error value, so that an
-// array evaluation raises it only when an element is actually evaluated.
+// Adding a member: its type to ThermalModelVariant, in the order of the name
+// table; a ThermalVariant specialisation with its number and tables; a
+// factory in thermal_eos.cpp. The rebuilding of a model from named
+// parameters belongs beside this class, with each member's parameter names
+// kept as one more table of its ThermalVariant.
 #pragma once
 
 #include <nanobind/nanobind.h>
 
 #include <array>
+#include <concepts>
 #include <cstddef>
-#include <expected>
+#include <ranges>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -35,25 +30,25 @@
 #include <variant>
 
 #include "error/eos_error.hpp"
+#include "error/fit_error.hpp"
 #include "lib/errors.hpp"
 #include "lib/rt_model.hpp"
+#include "lib/thermal_quantities.hpp"
+#include "isothermal/modified_tait.hpp"
 #include "thermal/asymptotic_power_law_mie_gruneisen_debye.hpp"
+#include "thermal/debye_anharmonic_helmholtz.hpp"
+#include "thermal/debye_quadratic_thermal_pressure.hpp"
+#include "thermal/dewaele2006.hpp"
+#include "thermal/holland_powell_thermal_pressure.hpp"
+#include "thermal/linear_thermal_pressure.hpp"
+#include "thermal/log_volume_thermal_pressure.hpp"
 #include "thermal/mie_gruneisen.hpp"
+#include "thermal/multi_oscillator_gruneisen.hpp"
+#include "thermal/second_order_taylor_thermal_pressure.hpp"
 #include "thermal/thermal_eos.hpp"
+#include "thermal/thermal_reference_state.hpp"
 
 namespace quorvel::py {
-
-// ---------------------------------------------------------------------------
-// Errors of a named evaluation.
-
-// A quantity name the held model does not answer. The view refers to the
-// caller's text, which outlives the evaluation.
-struct UnsupportedQuantity {
-  std::string_view name;
-};
-
-using ThermalEvaluationError = std::variant<EosError, UnsupportedQuantity>;
-using ThermalResult = std::expected<double, ThermalEvaluationError>;
 
 // UnsupportedOperationError "quantity '<name>' is unavailable for this
 // thermal model", the name inserted unchanged.
@@ -63,90 +58,51 @@ nb::object unsupported_quantity_error(std::string_view name);
 [[noreturn]] void raise(const ThermalEvaluationError& error);
 
 // ---------------------------------------------------------------------------
-// Quantity tables.
+// Members of the set.
 
-template <class M>
-struct Quantity {
-  std::string_view name;
-  EosResult (*eval)(const M&, double, double) noexcept;
+// Display names, in the order of the set.
+inline constexpr std::string_view kThermalModelNames[] = {
+    "AsymptoticPowerLawMieGruneisenDebye",  // 0
+    "Dewaele2006",                          // 1
+    "DorogokupetsOganov2007",               // 2
+    "LinearThermalPressure",                // 3
+    "DebyeQuadraticThermalPressure",        // 4
+    "DebyeAnharmonicHelmholtz",             // 5
+    "LogVolumeThermalPressure",             // 6
+    "SecondOrderTaylorThermalPressure",     // 7
+    "MieGruneisenDebye",                    // 8
+    "MieGruneisenEinstein",                 // 9
+    "HollandPowellThermalPressure",         // 10
+    "ThermalModifiedTait",                  // 11
+    "MultiOscillatorGruneisenThermalEOS",   // 12
+    "ThermalReferenceStateEOS",             // 13
 };
 
-// The eight names of every thermal model. "volume" takes (P, T),
-// "temperature" takes (P, V); all others (V, T).
-template <class M>
-inline constexpr Quantity<M> kCommonQuantities[] = {
-    {"pressure", [](const M& m, double v, double t) noexcept { return thermal::pressure(m, v, t); }},
-    {"volume", [](const M& m, double p, double t) noexcept { return thermal::volume(m, p, t); }},
-    {"temperature", [](const M& m, double p, double v) noexcept { return thermal::temperature(m, p, v); }},
-    {"bulk_modulus",
-     [](const M& m, double v, double t) noexcept { return thermal::bulk_modulus(m, v, t, thermal::kBulkModulusStep); }},
-    {"isothermal_compressibility",
-     [](const M& m, double v, double t) noexcept { return thermal::isothermal_compressibility(m, v, t); }},
-    {"thermal_expansivity",
-     [](const M& m, double v, double t) noexcept {
-       return thermal::thermal_expansivity(m, v, t, thermal::kExpansivityStep);
-     }},
-    {"thermal_pressure", [](const M& m, double v, double t) noexcept { return thermal::thermal_pressure(m, v, t); }},
-    {"thermal_pressure_increment",
-     [](const M& m, double v, double t) noexcept { return thermal::thermal_pressure_increment(m, v, t); }},
+// The Debye and Einstein forms of MieGruneisen are two members of the set
+// (each with its own name and parameters) over one core model. Built only
+// from a model of that form.
+template <MieGruneisenForm Form>
+class MieGruneisenOfForm : public MieGruneisen<RtModel> {
+ public:
+  explicit MieGruneisenOfForm(MieGruneisen<RtModel> model) noexcept : MieGruneisen<RtModel>(std::move(model)) {}
 };
 
-// Caloric models: Cv, Cp (each under two names) and K_S.
-template <class M>
-inline constexpr Quantity<M> kCaloricQuantities[] = {
-    {"molar_heat_capacity_v",
-     [](const M& m, double v, double t) noexcept { return thermal::molar_heat_capacity_v(m, v, t); }},
-    {"heat_capacity_v",
-     [](const M& m, double v, double t) noexcept { return thermal::molar_heat_capacity_v(m, v, t); }},
-    {"molar_heat_capacity_p",
-     [](const M& m, double v, double t) noexcept { return thermal::molar_heat_capacity_p(m, v, t); }},
-    {"heat_capacity_p",
-     [](const M& m, double v, double t) noexcept { return thermal::molar_heat_capacity_p(m, v, t); }},
-    {"adiabatic_bulk_modulus",
-     [](const M& m, double v, double t) noexcept { return thermal::adiabatic_bulk_modulus(m, v, t); }},
-};
-
-// The model's own Grüneisen function of V where it has one, else the
-// thermodynamic γ = 10000·V·α·K_T/Cv.
-template <class M>
-inline constexpr Quantity<M> kGruneisenQuantity[] = {
-    {"gruneisen_parameter",
-     [](const M& m, double v, double t) noexcept { return thermal::gruneisen_parameter(m, v, t); }},
-};
-
-template <class M>
-inline constexpr Quantity<M> kEnergyQuantities[] = {
-    {"thermal_energy", [](const M& m, double v, double t) noexcept { return m.thermal_energy(v, t); }},
-    {"thermal_internal_energy", [](const M& m, double v, double t) noexcept { return m.thermal_energy(v, t); }},
-    {"thermal_entropy", [](const M& m, double v, double t) noexcept { return m.thermal_entropy(v, t); }},
-    {"thermal_enthalpy", [](const M& m, double v, double t) noexcept { return m.thermal_enthalpy(v, t); }},
-    {"thermal_gibbs_free_energy",
-     [](const M& m, double v, double t) noexcept { return m.thermal_gibbs_free_energy(v, t); }},
-};
-
-template <class M>
-inline constexpr Quantity<M> kHelmholtzQuantity[] = {
-    {"thermal_helmholtz_free_energy",
-     [](const M& m, double v, double t) noexcept { return m.thermal_helmholtz_free_energy(v, t); }},
-};
-
-template <class M>
-inline constexpr Quantity<M> kVibrationalPressureQuantity[] = {
-    {"vibrational_pressure", [](const M& m, double v, double t) noexcept { return m.vibrational_pressure(v, t); }},
-};
-
-// θ(V); the second argument is ignored.
-template <class M>
-inline constexpr Quantity<M> kCharacteristicTemperatureQuantity[] = {
-    {"characteristic_temperature",
-     [](const M& m, double v, double) noexcept { return m.characteristic_temperature(v); }},
-};
-
-template <class M>
-using QuantityTable = std::span<const Quantity<M>>;
+using AsymptoticPowerLawModel = AsymptoticPowerLawMieGruneisenDebye<RtModel>;
+using Dewaele2006Model = Dewaele2006<RtModel>;
+using LinearThermalPressureModel = LinearThermalPressure<RtModel>;
+using DebyeQuadraticModel = DebyeQuadraticThermalPressure<RtModel>;
+using DebyeAnharmonicHelmholtzModel = DebyeAnharmonicHelmholtz<RtModel>;
+using LogVolumeModel = LogVolumeThermalPressure<RtModel>;
+using SecondOrderTaylorModel = SecondOrderTaylorThermalPressure<RtModel>;
+using MieGruneisenDebyeModel = MieGruneisenOfForm<MieGruneisenForm::Debye>;
+using MieGruneisenEinsteinModel = MieGruneisenOfForm<MieGruneisenForm::Einstein>;
+using HollandPowellModel = HollandPowellThermalPressure<RtModel>;
+using ThermalModifiedTaitModel = HollandPowellThermalPressure<ModifiedTait>;  // over ModifiedTait itself
+using MultiOscillatorModel = MultiOscillatorGruneisen<RtModel>;
+using ThermalReferenceStateModel = ThermalReferenceState<RtModel>;
 
 // The quasi-harmonic Mie–Grüneisen family (Debye, Einstein, asymptotic
-// power-law Debye) answers every family above.
+// power-law Debye) answers every family of names but the free energies.
 template <class M>
 inline constexpr QuantityTable<M> kMieGruneisenFamilyTables[] = {
     kCommonQuantities<M>, kCaloricQuantities<M>,           kGruneisenQuantity<M>,
@@ -154,61 +110,102 @@ inline constexpr QuantityTable<M> kMieGruneisenFamilyTables[] = {
     kCharacteristicTemperatureQuantity<M>,
 };
 
-// Per model type: `tables`, the quantity tables the model accepts.
 template <class M>
-struct AcceptedQuantities;
+inline constexpr QuantityTable<M> kCommonTablesOnly[] = {kCommonQuantities<M>};
 
-template <>
-struct AcceptedQuantities<MieGruneisen<RtModel>> {
-  static constexpr std::span<const QuantityTable<MieGruneisen<RtModel>>> tables =
-      kMieGruneisenFamilyTables<MieGruneisen<RtModel>>;
+// Heat capacity and the model's Grüneisen function besides the common names.
+template <class M>
+inline constexpr QuantityTable<M> kEinsteinOscillatorTables[] = {kCommonQuantities<M>, kCaloricQuantities<M>,
+                                                                 kGruneisenQuantity<M>};
+
+// A Grüneisen function, θ(V) and the parts of the pressure increment.
+template <class M>
+inline constexpr QuantityTable<M> kDewaeleTables[] = {kCommonQuantities<M>, kGruneisenQuantity<M>,
+                                                      kCharacteristicTemperatureQuantity<M>,
+                                                      kPressureIncrementQuantities<M>};
+
+// A caloric Helmholtz-energy model with a cold curve: free energies, but no
+// separate thermal energy or entropy.
+template <class M>
+inline constexpr QuantityTable<M> kHelmholtzModelTables[] = {kCommonQuantities<M>, kCaloricQuantities<M>,
+                                                             kGruneisenQuantity<M>, kHelmholtzQuantity<M>,
+                                                             kFreeEnergyQuantities<M>};
+
+// The data of one member: its number and its tables.
+template <class M, std::size_t Number, const auto& Tables>
+struct ThermalVariantData {
+  static constexpr std::size_t number = Number;
+  static constexpr std::span<const QuantityTable<M>> tables = Tables;
 };
 
-template <>
-struct AcceptedQuantities<AsymptoticPowerLawMieGruneisenDebye<RtModel>> {
-  static constexpr std::span<const QuantityTable<AsymptoticPowerLawMieGruneisenDebye<RtModel>>> tables =
-      kMieGruneisenFamilyTables<AsymptoticPowerLawMieGruneisenDebye<RtModel>>;
-};
-
-// The entry of `name` among the names model type M accepts, or nullptr.
-template <class M>
-constexpr const Quantity<M>* find_quantity(std::string_view name) noexcept {
-  for (const QuantityTable<M>& table : AcceptedQuantities<M>::tables)
-    for (const Quantity<M>& quantity : table)
-      if (quantity.name.size() == name.size() && quantity.name == name) return &quantity;
-  return nullptr;
-}
-
-// True when no name is accepted twice by model type M.
-template <class M>
-constexpr bool accepted_names_are_unique() noexcept {
-  std::size_t count = 0;
-  for (const QuantityTable<M>& table : AcceptedQuantities<M>::tables) {
-    for (const Quantity<M>& quantity : table) {
-      ++count;
-      if (find_quantity<M>(quantity.name) != &quantity) return false;
-    }
-  }
-  return count > 0;
-}
-
-// One named evaluation on a concrete model.
-template <class M>
-ThermalResult evaluate_quantity(const M& model, std::string_view name, double first, double second) noexcept {
-  const Quantity<M>* quantity = find_quantity<M>(name);
-  if (!quantity) return std::unexpected(ThermalEvaluationError(UnsupportedQuantity{name}));
-  const EosResult result = quantity->eval(model, first, second);
-  if (!result) return std::unexpected(ThermalEvaluationError(result.error()));
-  return *result;
-}
+// clang-format off
+template <> struct ThermalVariant<AsymptoticPowerLawModel>
+    : ThermalVariantData<AsymptoticPowerLawModel, 0, kMieGruneisenFamilyTables<AsymptoticPowerLawModel>> {};
+template <> struct ThermalVariant<Dewaele2006Model>
+    : ThermalVariantData<Dewaele2006Model, 1, kDewaeleTables<Dewaele2006Model>> {};
+template <> struct ThermalVariant<LinearThermalPressureModel>
+    : ThermalVariantData<LinearThermalPressureModel, 3, kCommonTablesOnly<LinearThermalPressureModel>> {};
+template <> struct ThermalVariant<DebyeQuadraticModel>
+    : ThermalVariantData<DebyeQuadraticModel, 4, kCommonTablesOnly<DebyeQuadraticModel>> {};
+template <> struct ThermalVariant<DebyeAnharmonicHelmholtzModel>
+    : ThermalVariantData<DebyeAnharmonicHelmholtzModel, 5, kHelmholtzModelTables<DebyeAnharmonicHelmholtzModel>> {};
+template <> struct ThermalVariant<LogVolumeModel>
+    : ThermalVariantData<LogVolumeModel, 6, kCommonTablesOnly<LogVolumeModel>> {};
+template <> struct ThermalVariant<SecondOrderTaylorModel>
+    : ThermalVariantData<SecondOrderTaylorModel, 7, kCommonTablesOnly<SecondOrderTaylorModel>> {};
+template <> struct ThermalVariant<MieGruneisenDebyeModel>
+    : ThermalVariantData<MieGruneisenDebyeModel, 8, kMieGruneisenFamilyTables<MieGruneisenDebyeModel>> {};
+template <> struct ThermalVariant<MieGruneisenEinsteinModel>
+    : ThermalVariantData<MieGruneisenEinsteinModel, 9, kMieGruneisenFamilyTables<MieGruneisenEinsteinModel>> {};
+template <> struct ThermalVariant<HollandPowellModel>
+    : ThermalVariantData<HollandPowellModel, 10, kEinsteinOscillatorTables<HollandPowellModel>> {};
+template <> struct ThermalVariant<ThermalModifiedTaitModel>
+    : ThermalVariantData<ThermalModifiedTaitModel, 11, kEinsteinOscillatorTables<ThermalModifiedTaitModel>> {};
+template <> struct ThermalVariant<MultiOscillatorModel>
+    : ThermalVariantData<MultiOscillatorModel, 12, kCommonTablesOnly<MultiOscillatorModel>> {};
+template <> struct ThermalVariant<ThermalReferenceStateModel>
+    : ThermalVariantData<ThermalReferenceStateModel, 13, kCommonTablesOnly<ThermalReferenceStateModel>> {};
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // The model set.
 
-// The Debye and Einstein forms of MieGruneisen are one alternative with a
-// form switch inside the model.
-using ThermalModelVariant = std::variant<AsymptoticPowerLawMieGruneisenDebye<RtModel>,  // APL
-                                         MieGruneisen<RtModel>>;                       // MGD, MGE
+using ThermalModelVariant = std::variant<AsymptoticPowerLawModel,        // 0
+                                         Dewaele2006Model,               // 1
+                                         LinearThermalPressureModel,     // 3
+                                         DebyeQuadraticModel,            // 4
+                                         DebyeAnharmonicHelmholtzModel,  // 5
+                                         LogVolumeModel,                 // 6
+                                         SecondOrderTaylorModel,         // 7
+                                         MieGruneisenDebyeModel,         // 8
+                                         MieGruneisenEinsteinModel,      // 9
+                                         HollandPowellModel,             // 10
+                                         ThermalModifiedTaitModel,       // 11
+                                         MultiOscillatorModel,           // 12
+                                         ThermalReferenceStateModel>;    // 13
+
+namespace detail {
+
+// The members stand in the order of the name table, each with a name of its
+// own, and none accepts a quantity name twice.
+template <class Variant>
+struct MembersInTableOrder;
+template <class... M>
+struct MembersInTableOrder<std::variant<M...>> {
+  static constexpr bool value = [] {
+    if (!(accepted_names_are_unique<M>() && ...)) return false;
+    constexpr std::array<std::size_t, sizeof...(M)> numbers{ThermalVariant<M>::number...};
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      if (numbers[i] >= std::size(kThermalModelNames)) return false;
+      if (i > 0 && numbers[i] <= numbers[i - 1]) return false;
+    }
+    return true;
+  }();
+};
+
+}  // namespace detail
+
+static_assert(detail::MembersInTableOrder<ThermalModelVariant>::value);
 
 class ThermalModel {
  public:
@@ -218,7 +215,8 @@ class ThermalModel {
 
   // The display name of the held model ("MieGruneisenDebye", ...).
   std::string_view model_name() const noexcept {
-    return std::visit([](const auto& m) { return std::string_view(m.model_name()); }, model_);
+    return std::visit(
+        [](const auto& m) { return kThermalModelNames[ThermalVariant<std::decay_t<decltype(m)>>::number]; }, model_);
   }
 
   // The quantity `name` at (first, second), or an error value.
@@ -240,6 +238,13 @@ class ThermalModel {
   double volume_with_dac_confinement(double cold_pressure, double temperature, double f_dac) const {
     return value_or_raise(volume_with_dac_confinement_result(cold_pressure, temperature, f_dac));
   }
+
+  // A copy with named parameters replaced ("rt_eos."-prefixed names address
+  // the isothermal model); defined in thermal_binding.hpp.
+  template <class Names>
+    requires std::ranges::random_access_range<const Names> &&
+             std::convertible_to<std::ranges::range_reference_t<const Names>, std::string_view>
+  FitExpected<ThermalModel> with_parameters(const Names& names, std::span<const double> values) const;
 
   // Total pressure P_iso(V) + P_th(V, T); errors are returned, not raised.
   EosResult pressure(double volume, double temperature) const noexcept {

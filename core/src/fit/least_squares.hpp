@@ -1,0 +1,301 @@
+// Bounded nonlinear least squares with robust losses: a damped Gauss-Newton
+// (Levenberg-Marquardt) iteration whose result follows SciPy's
+// least-squares result (fields, status codes, messages).
+//
+//   minimise  cost(x) = (c^2 / 2) sum rho(f_i(x)^2 / c^2)   over  l <= x <= u
+//
+// Each outer iteration takes a finite-difference Jacobian J at x, forms the
+// loss-weighted normal equations (H, g) and tests the projected gradient.
+// Trial steps then solve (H + lambda D) s = -g, clip x + s into the box and
+// are accepted as soon as the cost drops; a rejected or unusable step
+// multiplies lambda by 10, an accepted one by 0.3. Up to 24 trials per outer
+// iteration. lambda starts at 1e-3 and carries over between iterations.
+//
+// Termination (ftol = gtol = xtol = 1e-8 for every caller):
+//
+//   reason              status  condition
+//   gradient              1     max projected |g_j| <= gtol
+//   cost change           2     |cost_old - cost| <= ftol max(cost_old, 1)
+//   step size             3     ||x_new - x||_scaled <= (||x|| + xtol) xtol
+//   cost change and step  4     both of the last two
+//   budget exhausted      0     max_nfev evaluations used (default 100 n)
+//   no acceptable step    0     24 trials without a lower cost
+//
+// nfev counts the initial evaluation and every trial point; Jacobian
+// evaluations are counted by njev, not against the budget. A successful run
+// re-evaluates the Jacobian at the final point for its result.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "error/fit_error.hpp"
+#include "fit/finite_difference.hpp"
+#include "fit/loss.hpp"
+#include "fit/normal_equations.hpp"
+#include "fit/residual_function.hpp"
+#include "fit/structured_layout.hpp"
+
+namespace quorvel::fit {
+
+struct SolverOptions {
+  Loss loss{};                             // robust loss
+  double f_scale = 1.0;                    // soft margin between inliers and outliers
+  std::optional<std::size_t> max_nfev{};   // residual evaluations; absent: 100 n
+  double ftol = 1e-8;                      // relative cost change
+  double gtol = 1e-8;                      // projected gradient
+  double xtol = 1e-8;                      // relative step
+};
+
+enum class StopReason : std::uint8_t {
+  BudgetExhausted,
+  NoAcceptableStep,
+  Gradient,
+  CostChange,
+  StepSize,
+  CostChangeAndStepSize,
+};
+
+struct StopReasonInfo {
+  StopReason reason;
+  std::int32_t status;
+  bool success;
+  std::string_view message;
+};
+
+inline constexpr StopReasonInfo kStopReasons[] = {
+    {StopReason::BudgetExhausted, 0, false, "The maximum number of function evaluations is exceeded."},
+    {StopReason::NoAcceptableStep, 0, false, "No acceptable optimization step could be computed."},
+    {StopReason::Gradient, 1, true, "`gtol` termination condition is satisfied."},
+    {StopReason::CostChange, 2, true, "`ftol` termination condition is satisfied."},
+    {StopReason::StepSize, 3, true, "`xtol` termination condition is satisfied."},
+    {StopReason::CostChangeAndStepSize, 4, true, "Both `ftol` and `xtol` termination conditions are satisfied."},
+};
+
+constexpr const StopReasonInfo& stop_reason_info(StopReason reason) noexcept {
+  return kStopReasons[static_cast<std::size_t>(reason)];
+}
+
+struct SolverResult {
+  std::vector<double> x;             // n final parameters
+  std::vector<double> fun;           // m raw residuals at x
+  std::vector<double> jac;           // loss-scaled Jacobian, m rows of jacobian_width(n, layout)
+  std::string_view message;          // one of the kStopReasons texts
+  std::size_t residual_count = 0;    // m
+  double cost = 0.0;                 // robust cost at x
+  double optimality = 0.0;           // projected gradient norm of the last gradient
+  std::size_t nfev = 0;              // residual evaluations (Jacobians excluded)
+  std::size_t njev = 0;              // Jacobian evaluations
+  std::int32_t status = 0;           // 0 to 4
+  bool success = false;              // status 1 to 4
+  StopReason reason = StopReason::BudgetExhausted;
+  std::optional<StructuredLayout> layout;  // when set, jac is compact (G + L columns)
+
+  std::size_t parameter_count() const noexcept { return x.size(); }
+  // The m x n Jacobian, expanded from the compact form of a structured run.
+  std::vector<double> dense_jacobian() const;
+};
+
+// InvalidInput for bad lengths, bounds or options, checked in this order:
+// "initial values and bounds must have the same non-zero length",
+// "invalid initial value or bounds at parameter {i}",
+// "f_scale must be positive and finite", "max_evaluations must be positive",
+// "solver tolerances must be positive and finite".
+FitExpected<void> validate_problem(std::span<const double> initial, std::span<const double> lower,
+                                   std::span<const double> upper, const SolverOptions& options);
+
+// Euclidean norm of (a_i - b_i) / max(|b_i|, 1).
+double scaled_norm_difference(std::span<const double> a, std::span<const double> b) noexcept;
+
+// max |g_i| over components not pointing out of an active bound (NaN skipped).
+double projected_gradient_norm(std::span<const double> gradient, std::span<const double> x,
+                               std::span<const double> lower, std::span<const double> upper) noexcept;
+
+double euclidean_norm(std::span<const double> v) noexcept;
+
+inline constexpr int kMaxTrialsPerIteration = 24;
+inline constexpr double kInitialDamping = 1e-3;
+inline constexpr double kMaxRejectDamping = 1e30;
+inline constexpr double kMinDamping = 1e-15;
+
+namespace detail {
+
+// Everything a fit needs besides x and f, allocated once.
+struct SolverWorkspace {
+  SolverWorkspace(std::size_t m, std::size_t n, const std::optional<StructuredLayout>& layout)
+      : jacobian(m * jacobian_width(n, layout)),
+        weights(m),
+        gradient(n),
+        system(make_normal_system(n, layout)),
+        step_workspace(system),
+        step(n),
+        trial(n) {}
+
+  std::vector<double> jacobian;
+  std::vector<double> weights;
+  std::vector<double> gradient;
+  NormalSystem system;
+  StepWorkspace step_workspace;
+  std::vector<double> step;
+  std::vector<double> trial;
+  DifferenceWorkspace differences;
+};
+
+inline std::size_t default_budget(std::size_t n) noexcept {
+  std::size_t b = 0;
+  return __builtin_mul_overflow(n, std::size_t{100}, &b) ? std::numeric_limits<std::size_t>::max() : b;
+}
+
+}  // namespace detail
+
+template <ResidualFunction R>
+FitExpected<SolverResult> least_squares_internal(R&& residual, std::span<const double> initial,
+                                                 std::span<const double> lower, std::span<const double> upper,
+                                                 const SolverOptions& options,
+                                                 const std::optional<StructuredLayout>& layout) {
+  if (auto ok = validate_problem(initial, lower, upper, options); !ok) return std::unexpected(ok.error());
+  const std::size_t n = initial.size();
+  if (layout && !layout_matches_parameters(*layout, n))
+    return std::unexpected(FitError::invalid_input("structured layout does not match the parameter vector"));
+  const std::size_t budget = options.max_nfev ? *options.max_nfev : detail::default_budget(n);
+  const Loss loss = options.loss;
+  const double c = options.f_scale;
+
+  std::vector<double> x(initial.begin(), initial.end());
+  FitExpected<std::vector<double>> first = residual(std::span<const double>(x));
+  if (!first) return std::unexpected(first.error());
+  std::vector<double> f = std::move(*first);
+  if (auto ok = validate_residuals(f, false, 0); !ok) return std::unexpected(ok.error());
+  const std::size_t m = f.size();
+  if (layout && residual_count(*layout) != m)
+    return std::unexpected(FitError::invalid_input("structured layout does not match the residual vector"));
+
+  double cost = robust_cost(f, loss, c);
+  StopReason reason = StopReason::BudgetExhausted;
+  std::size_t nfev = 1, njev = 0;
+  double optimality = std::numeric_limits<double>::infinity();
+  bool have_jacobian = false;
+  detail::SolverWorkspace ws(m, n, layout);
+
+  // Jacobian, weights, normal equations and optimality at x.
+  const auto linearise = [&]() -> FitExpected<void> {
+    auto evaluated = finite_difference_for_layout(std::span<const double>(x), lower, upper, f, layout, residual,
+                                                  ws.jacobian, ws.differences);
+    if (!evaluated) return std::unexpected(evaluated.error());
+    have_jacobian = true;
+    robust_weights(f, loss, c, ws.weights);
+    normal_equations_for_layout(ws.jacobian, f, ws.weights, m, ws.system, ws.gradient);
+    optimality = projected_gradient_norm(ws.gradient, x, lower, upper);
+    ++njev;
+    return {};
+  };
+
+  if (budget >= 2) {
+    double lambda = kInitialDamping;
+    for (;;) {
+      if (auto ok = linearise(); !ok) return std::unexpected(ok.error());
+      if (optimality <= options.gtol) {
+        reason = StopReason::Gradient;
+        break;
+      }
+      enum class Trial { Accepted, Exhausted, OutOfBudget } outcome = Trial::Exhausted;
+      double best = std::numeric_limits<double>::infinity();
+      bool tried = false;
+      double d = 0.0;
+      for (int attempts = 1; attempts <= kMaxTrialsPerIteration; ++attempts) {
+        auto solved = solve_normal_step(ws.system, ws.gradient, lambda, ws.step_workspace, ws.step);
+        bool usable = solved.has_value();
+        if (usable)
+          for (std::size_t k = 0; k < n; ++k) {
+            ws.trial[k] = std::min(std::max(x[k] + ws.step[k], lower[k]), upper[k]);
+            // A step that overflowed or came out NaN is no step: the
+            // residual function is never asked about a non-finite point.
+            if (!std::isfinite(ws.trial[k])) usable = false;
+          }
+        if (!usable) {
+          lambda *= 10.0;
+          continue;
+        }
+        d = scaled_norm_difference(ws.trial, x);
+        if (!std::isnan(d)) best = std::min(best, d);
+        if (d == 0.0) {
+          tried = true;
+          lambda *= 10.0;
+          continue;
+        }
+        if (nfev == budget) {
+          outcome = Trial::OutOfBudget;
+          break;
+        }
+        auto evaluated = residual(std::span<const double>(ws.trial));
+        if (!evaluated) return std::unexpected(evaluated.error());
+        if (auto ok = validate_residuals(*evaluated, true, m); !ok) return std::unexpected(ok.error());
+        ++nfev;
+        const double trial_cost = robust_cost(*evaluated, loss, c);
+        if (trial_cost < cost) {
+          outcome = Trial::Accepted;
+          const double old_cost = cost;
+          std::swap(x, ws.trial);
+          f = std::move(*evaluated);
+          lambda = std::max(0.3 * lambda, kMinDamping);
+          cost = trial_cost;
+          const bool x_ok = d <= (euclidean_norm(x) + options.xtol) * options.xtol;
+          const bool f_ok = std::fabs(old_cost - trial_cost) <= options.ftol * std::max(old_cost, 1.0);
+          if (x_ok && f_ok) reason = StopReason::CostChangeAndStepSize;
+          else if (x_ok) reason = StopReason::StepSize;
+          else if (f_ok) reason = StopReason::CostChange;
+          else reason = StopReason::BudgetExhausted;
+          break;
+        }
+        lambda = std::min(10.0 * lambda, kMaxRejectDamping);
+        tried = true;
+      }
+      if (outcome == Trial::OutOfBudget) {
+        reason = StopReason::BudgetExhausted;
+        break;
+      }
+      if (outcome == Trial::Exhausted) {
+        if (nfev >= budget)
+          reason = StopReason::BudgetExhausted;
+        else if (tried && best <= (euclidean_norm(x) + options.xtol) * options.xtol)
+          reason = StopReason::StepSize;
+        else
+          reason = StopReason::NoAcceptableStep;
+        break;
+      }
+      if (reason != StopReason::BudgetExhausted) break;  // a tolerance holds
+      if (nfev >= budget) break;
+    }
+  }
+
+  const StopReasonInfo& info = stop_reason_info(reason);
+  if (info.success || !have_jacobian)
+    if (auto ok = linearise(); !ok) return std::unexpected(ok.error());
+
+  SolverResult result;
+  scale_result_jacobian(ws.jacobian, f, jacobian_width(n, layout), loss, c);
+  result.jac = std::move(ws.jacobian);
+  result.x = std::move(x);
+  result.fun = std::move(f);
+  result.message = info.message;
+  result.residual_count = m;
+  result.cost = cost;
+  result.optimality = optimality;
+  result.nfev = nfev;
+  result.njev = njev;
+  result.status = info.status;
+  result.success = info.success;
+  result.reason = reason;
+  result.layout = layout;
+  return result;
+}
+
+}  // namespace quorvel::fit

@@ -1,0 +1,58 @@
+#include "lib/float_argument.hpp"
+
+#include <string>
+
+namespace quorvel::py::detail {
+
+namespace {
+
+// str(exception) as UTF-8, or nothing if even that fails.
+std::string text_of(PyObject* exception) {
+  PyObject* text = PyObject_Str(exception);
+  if (!text) {
+    PyErr_Clear();
+    return {};
+  }
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(text, &size);
+  std::string result = utf8 ? std::string(utf8, static_cast<std::size_t>(size)) : std::string();
+  if (!utf8) PyErr_Clear();
+  Py_DECREF(text);
+  return result;
+}
+
+}  // namespace
+
+void raise_float_argument_error(const char* name) {
+  PyObject* original = PyErr_GetRaisedException();
+  // Interrupts, exits and memory exhaustion are not conversion errors: they
+  // propagate unchanged.
+  if (!original || !PyErr_GivenExceptionMatches(original, PyExc_Exception) ||
+      PyErr_GivenExceptionMatches(original, PyExc_MemoryError)) {
+    PyErr_SetRaisedException(original);
+    throw nanobind::python_error();
+  }
+  const bool overflow = PyErr_GivenExceptionMatches(original, PyExc_OverflowError);
+  std::string message = "argument '";
+  message += name;
+  message += "' cannot be converted to float";
+  const std::string reason = text_of(original);
+  if (!reason.empty()) {
+    message += ": ";
+    message += reason;
+  }
+  PyObject* replacement = PyObject_CallFunction(overflow ? PyExc_OverflowError : PyExc_TypeError, "s#",
+                                                message.data(), static_cast<Py_ssize_t>(message.size()));
+  if (!replacement) {
+    // Could not even build the exception: report the original one.
+    PyErr_Clear();
+    PyErr_SetRaisedException(original);
+    throw nanobind::python_error();
+  }
+  PyException_SetContext(replacement, Py_NewRef(original));
+  PyException_SetCause(replacement, original);  // steals the reference
+  PyErr_SetRaisedException(replacement);
+  throw nanobind::python_error();
+}
+
+}  // namespace quorvel::py::detail
