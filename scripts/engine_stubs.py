@@ -139,7 +139,8 @@ def raw_stub(module: ModuleType) -> str:
     return generator.get()
 
 
-DEF_LINE = re.compile(r"^(?P<indent>\s*)def (?P<name>\w+)\((?P<params>.*)\)(?: -> (?P<ret>.+))?: \.\.\.$")
+# A declaration on one line, its body "..." or a docstring on the next lines.
+DEF_LINE = re.compile(r"^(?P<indent>\s*)def (?P<name>\w+)\((?P<params>.*)\)(?: -> (?P<ret>.+?))?:(?P<body> \.\.\.)?$")
 CLASS_LINE = re.compile(r"^class (?P<name>\w+)\b")
 
 
@@ -212,7 +213,7 @@ def typed_stub(raw: str) -> str:
             missing.append(f"return type of {qualname}")
             ret = "?"
         static_next = False
-        out.append(f"{m['indent']}def {m['name']}({', '.join(params)}) -> {ret}: ...")
+        out.append(f"{m['indent']}def {m['name']}({', '.join(params)}) -> {ret}:{m['body'] or ''}")
     if missing:
         raise SystemExit("engine_stubs.py: no type for\n  " + "\n  ".join(missing)
                          + "\nadd them to the tables in scripts/engine_stubs.py")
@@ -267,14 +268,19 @@ def _skeleton(tree: ast.Module) -> list[str]:
 
 
 def _unannotated(tree: ast.Module) -> list[str]:
+    """Parameters and returns without a type, or typed only as object or Any
+    (what the generator writes for a binding that returns any object)."""
+    def untyped(annotation: ast.expr | None) -> bool:
+        return annotation is None or ast.unparse(annotation) in ("object", "Any", "typing.Any")
+
     found = []
     for node in ast.walk(tree):
         if isinstance(node, ast.FunctionDef):
             args = node.args
             for arg in args.posonlyargs + args.args + args.kwonlyargs:
-                if arg.annotation is None and arg.arg != "self":
+                if arg.arg != "self" and untyped(arg.annotation):
                     found.append(f"parameter {arg.arg!r} of {node.name}")
-            if node.returns is None:
+            if untyped(node.returns):
                 found.append(f"return of {node.name}")
     return found
 

@@ -73,8 +73,12 @@ class RtEos:
         (SAMPLE.replace("def bm2(v0, k0)", "def bm2(v0: float, k0: float) -> RtEos")
          .replace("def pressure_scalar(self, volume)", "def pressure_scalar(self, volume: float)"),
          "no type: return of pressure_scalar"),
+        (SAMPLE.replace("def bm2(v0, k0)", "def bm2(v0: float, k0: float) -> RtEos")
+         .replace("def pressure_scalar(self, volume)", "def pressure_scalar(self, volume: float) -> object"),
+         "no type: return of pressure_scalar"),
     ],
-    ids=["extra member", "renamed parameter", "lost decorator", "untyped parameter", "untyped return"],
+    ids=["extra member", "renamed parameter", "lost decorator", "untyped parameter", "untyped return",
+         "object return"],
 )
 def test_check_reports_departures(stubs, stub, reported):
     assert reported in stubs.differences(stub, SAMPLE)
@@ -148,7 +152,8 @@ def test_callers_code_is_checked_against_the_stub(tmp_path):
 RAW_FITS = '''\
 class LeastSquaresResult:
     @property
-    def predicted_pressure(self) -> object: ...
+    def predicted_pressure(self) -> object:
+        """Pressure predictions are present for end-to-end native EOS fits."""
 
     @property
     def nfev(self) -> int: ...
@@ -163,7 +168,7 @@ def fit_rt_eos_native(model, parameter_names, initial, lower, upper, pressure, v
 
 def test_generator_types_the_fit_and_result_surface(stubs):
     typed = stubs.typed_stub(RAW_FITS)
-    assert "    def predicted_pressure(self) -> NDArray[np.float64] | None: ...\n" in typed
+    assert "    def predicted_pressure(self) -> NDArray[np.float64] | None:\n        \"\"\"Pressure" in typed
     assert "    def nfev(self) -> int: ...\n" in typed
     assert ("def fit_rt_eos_native(model: RtEos, parameter_names: Sequence[str], initial: NDArray[np.float64], "
             "lower: NDArray[np.float64], upper: NDArray[np.float64], pressure: NDArray[np.float64], "
