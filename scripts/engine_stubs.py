@@ -119,6 +119,8 @@ def return_type(qualname: str, cls: str | None, is_static: bool, generated: str 
     if generated:
         return generated
     name = qualname.rsplit(".", 1)[-1]
+    if name == "__init__":
+        return "None"
     if cls is not None and is_static:
         return cls
     if name.endswith("_scalar"):
@@ -167,8 +169,10 @@ def split_parameters(text: str) -> list[str]:
 
 
 def annotate_parameter(param: str, qualname: str, missing: list[str]) -> str:
-    if param in ("self", "/", "*") or param.startswith("*"):
+    if param in ("self", "/", "*"):
         return param
+    if param.startswith("*"):  # *args, **kwargs: whatever the binding accepts
+        return param if ":" in param else f"{param}: object"
     name, eq, default = param.partition("=")
     name = name.strip()
     if ":" in name:  # already annotated by the module
