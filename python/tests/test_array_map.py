@@ -195,3 +195,91 @@ def test_arrays_equal_scalars_over_many_decades(name, args, n):
             assert failing
             continue
         np.testing.assert_array_equal(out[sample], [scalar(float(v)) for v in volumes[sample]])
+
+
+# ---------------------------------------------------------------- float64 views NumPy accepts
+
+def _field_view(values):
+    """The float64 field of a structured array: byte stride 12, unaligned."""
+    record = np.zeros(np.shape(values), dtype=[("a", "f8"), ("b", "i4")])
+    record["a"] = values
+    return record["a"]
+
+
+def _big_endian(values):
+    return np.asarray(values, dtype=">f8")
+
+
+FOREIGN_LAYOUTS = {
+    "structured field": _field_view,
+    "big-endian": _big_endian,
+    "big-endian reversed 2-d": lambda v: _big_endian(np.reshape(v, (2, -1)))[:, ::-1],
+    "big-endian 0-d": lambda v: np.array(v[0], dtype=">f8"),
+}
+
+
+@pytest.mark.parametrize("n", [6, 70_000], ids=["sequential", "parallel"])
+@pytest.mark.parametrize("layout", list(FOREIGN_LAYOUTS))
+def test_every_float64_numpy_accepts_is_evaluated(mgo, layout, n):
+    plain = np.linspace(0.8 * V0, 1.01 * V0, n)
+    foreign = FOREIGN_LAYOUTS[layout](plain)
+    assert foreign.dtype.type is np.float64
+    expected = np.ascontiguousarray(foreign, dtype=np.float64)
+    for method in (mgo.pressure_array, mgo.bulk_modulus_array):
+        out = method(foreign)
+        assert out.shape == foreign.shape and out.dtype == np.float64 and out.flags.c_contiguous
+        np.testing.assert_array_equal(out, method(expected))
+    pressures = FOREIGN_LAYOUTS[layout](np.linspace(-5.0, 50.0, min(n, 600)))
+    np.testing.assert_array_equal(mgo.volume_array(pressures),
+                                  mgo.volume_array(np.ascontiguousarray(pressures, dtype=np.float64)))
+
+
+@pytest.mark.parametrize("n", [1000, 70_000], ids=["sequential", "parallel"])
+@pytest.mark.parametrize("layout", ["structured field", "big-endian"])
+def test_first_failing_element_of_a_converted_array(mgo, layout, n):
+    volumes = np.full(n, 10.0)
+    volumes[[10, n - 5]] = [-1.0, np.nan]
+    with pytest.raises(errors.EosValidationError) as excinfo:
+        mgo.pressure_array(FOREIGN_LAYOUTS[layout](volumes))
+    assert_error(excinfo, "EosValidationError", "eos.invalid_state",
+                 "invalid state variable volume: must be positive and finite", field="volume")
+
+
+def test_converted_input_is_left_untouched(mgo):
+    foreign = _field_view(np.linspace(9.0, 11.0, 5))
+    before = foreign.copy()
+    mgo.pressure_array(foreign)
+    np.testing.assert_array_equal(foreign, before)
+    assert foreign.dtype.byteorder in "=<|"
+
+
+@pytest.mark.parametrize("bad", [
+    np.array([10.0, 11.0], dtype=">f4"),
+    np.array([10, 11], dtype=">i8"),
+    np.zeros(3, dtype=[("a", "f4"), ("b", "i4")])["a"],
+    np.zeros(2, dtype=[("a", "f8"), ("b", "i4")]),
+    np.array([10.0, 11.0], dtype=np.longdouble),
+    np.array([10.0, 11.0], dtype=object),
+])
+def test_other_dtypes_are_still_refused(mgo, bad):
+    with pytest.raises(TypeError, match="volumes"):
+        mgo.pressure_array(bad)
+
+
+def test_thermal_and_hugoniot_arrays_accept_them_too():
+    from quorvel._engine import HugoniotEos, ThermalEos
+
+    thermal = ThermalEos.mie_gruneisen_debye(RtEos.bm3(1.1248, 160.0, 4.0), 300.0, 773.0, 1.5, 1.5, 2.0)
+    v = np.linspace(1.0, 1.1, 4)
+    t = np.linspace(300.0, 2000.0, 4)
+    np.testing.assert_array_equal(thermal.evaluate_array("pressure", _field_view(v), _big_endian(t)),
+                                  thermal.evaluate_array("pressure", v, t))
+    np.testing.assert_array_equal(
+        thermal.volume_with_dac_confinement_array(_big_endian(t / 100), _field_view(t), 0.5),
+        thermal.volume_with_dac_confinement_array(t / 100, t, 0.5))
+    hugoniot = HugoniotEos.linear_us_up(1.1248, 3.58, 6.6, 1.4, 0.0)
+    np.testing.assert_array_equal(hugoniot.evaluate_array("pressure", _field_view(v)),
+                                  hugoniot.evaluate_array("pressure", v))
+    holz = RtEos.holzapfel(1.1248, 160.0, 4.0, 2.0, 10.0)
+    np.testing.assert_array_equal(holz.bulk_modulus_derivative_array(_big_endian(v), 1e-4),
+                                  holz.bulk_modulus_derivative_array(v, 1e-4))

@@ -12,7 +12,7 @@ import pytest
 
 from conftest import assert_error
 from quorvel import _engine
-from thermal_catalogue import MOG_ARGS, MOG_KWARGS, GAMMA0, Q, THETA0, TR, V0
+from thermal_catalogue import FACTORIES, DO07_ARGS, MOG_ARGS, MOG_KWARGS, GAMMA0, Q, THETA0, TR, V0
 
 RtEos = _engine.RtEos
 ThermalEos = _engine.ThermalEos
@@ -62,6 +62,9 @@ SIGNATURES = {
         'reference_volume_law="integrated_expansivity", bulk_modulus_law="linear_temperature", beta1=0.0, '
         "beta2=0.0, beta3=0.0, kprime_log_coefficient=0.0)",
     "thermal_modified_tait": "thermal_modified_tait(rt_eos, tr, theta, alpha0, n)",
+    "dorogokupets_oganov_2007":
+        "dorogokupets_oganov_2007(rt_eos, tr, theta_b1, d_b1, m_b1, theta_b2, d_b2, m_b2, theta_e1, m_e1, theta_e2, "
+        "m_e2, gamma0, gamma_inf, beta, anharmonic_a, anharmonic_m, electronic_e, electronic_g, defect_h, defect_s, n)",
     "holland_powell_thermal_pressure": "holland_powell_thermal_pressure(rt_eos, tr, theta, alpha0, n)",
     "multi_oscillator_gruneisen":
         "multi_oscillator_gruneisen(rt_eos, tr, qe1o, me1, qe2o, me2, delta, t, a_0, m, g, e_0, beta=0.0, qbo=1.0, "
@@ -80,6 +83,10 @@ SIGNATURES = {
 @pytest.mark.parametrize("member", list(SIGNATURES))
 def test_text_signatures(member):
     assert getattr(ThermalEos, member).__doc__ == SIGNATURES[member]
+
+
+def test_every_factory_has_its_signature_checked():
+    assert set(FACTORIES) <= set(SIGNATURES)
 
 
 # ------------------------------------------------------------ debye_anharmonic_helmholtz
@@ -293,6 +300,9 @@ def test_wrong_argument_types(factory, overrides):
 # ------------------------------------------------------------ ordered checks of the other factories
 
 NOT_NEGATIVE_D06 = "must not be negative"
+DO07_NAMES = ["tr", "theta_b1", "d_b1", "m_b1", "theta_b2", "d_b2", "m_b2", "theta_e1", "m_e1", "theta_e2", "m_e2",
+              "gamma0", "gamma_inf", "beta", "anharmonic_a", "anharmonic_m", "electronic_e", "electronic_g",
+              "defect_h", "defect_s", "n"]
 D06_ARGS = {"tr": TR, "theta0": THETA0, "gamma0": GAMMA0, "gamma_inf": 0.5, "beta": 2.0, "anharmonic_a": 1e-5,
             "anharmonic_m": 1.0, "electronic_e": 1e-5, "electronic_g": 1.0, "n": 2.0}
 # factory -> (isothermal model, valid keyword arguments, [(keyword, bad value, field, message)] in check order)
@@ -355,6 +365,29 @@ ORDERED = {
         ("alpha0", math.nan, "alpha0", FINITE),
         ("dk_dt", math.inf, "dK_dT", FINITE),
         ("alpha1", math.nan, "alpha1", FINITE),
+    ]),
+    "dorogokupets_oganov_2007": (bm3, dict(zip(DO07_NAMES, DO07_ARGS)), [
+        ("tr", 0.0, "Tr", POSITIVE_FINITE),
+        ("theta_b1", -1.0, "theta_B1", POSITIVE_FINITE),
+        ("d_b1", 0.0, "d_B1", POSITIVE_FINITE),
+        ("m_b1", math.nan, "m_B1", POSITIVE_FINITE),
+        ("theta_b2", math.inf, "theta_B2", POSITIVE_FINITE),
+        ("d_b2", -2.5, "d_B2", POSITIVE_FINITE),
+        ("m_b2", 0.0, "m_B2", POSITIVE_FINITE),
+        ("theta_e1", 0.0, "theta_E1", POSITIVE_FINITE),
+        ("m_e1", -1.5, "m_E1", POSITIVE_FINITE),
+        ("theta_e2", math.nan, "theta_E2", POSITIVE_FINITE),
+        ("m_e2", math.inf, "m_E2", POSITIVE_FINITE),
+        ("gamma0", 0.0, "gamma0", POSITIVE_FINITE),
+        ("gamma_inf", -0.6, "gamma_inf", POSITIVE_FINITE),
+        ("beta", 0.0, "beta", POSITIVE_FINITE),
+        ("anharmonic_a", math.nan, "anharmonic_a", FINITE),
+        ("anharmonic_m", math.inf, "anharmonic_m", FINITE),
+        ("electronic_e", -math.inf, "electronic_e", FINITE),
+        ("electronic_g", math.nan, "electronic_g", FINITE),
+        ("defect_h", 0.0, "defect_H", POSITIVE_FINITE),
+        ("defect_s", math.nan, "defect_S", FINITE),
+        ("n", 0.0, "n", POSITIVE_FINITE),
     ]),
 }
 ORDERED_CASES = [(factory, k) for factory, (_, _, checks) in ORDERED.items() for k in range(len(checks))]
@@ -514,3 +547,33 @@ def test_dewaele_answers():
                                                         "electronic_pressure_increment",
                                                         "vibrational_pressure_increment"))
         assert parts == pytest.approx(ev("thermal_pressure_increment", x * V0, 1700.0), rel=1e-13)
+
+
+def test_dorogokupets_oganov_answers():
+    m = call("dorogokupets_oganov_2007")
+    ev = m.evaluate_scalar
+    for v, t in STATES:
+        e, f, s = ev("thermal_energy", v, t), ev("thermal_helmholtz_free_energy", v, t), ev("thermal_entropy", v, t)
+        assert t * s == pytest.approx(e - f, rel=1e-12)
+        # The thermodynamic Grueneisen parameter, not the model's gamma(V).
+        assert ev("gruneisen_parameter", v, t) == pytest.approx(
+            1e4 * v * ev("thermal_expansivity", v, t) * ev("bulk_modulus", v, t) / ev("heat_capacity_v", v, t),
+            rel=1e-14)
+        # Measured from Tr: the increment and the thermal pressure agree, and
+        # the absolute thermal pressure differs from both by its value at Tr.
+        assert ev("thermal_pressure_increment", v, t) == ev("thermal_pressure", v, t)
+        assert ev("absolute_thermal_pressure", v, t) - ev("absolute_thermal_pressure", v, 298.15) == pytest.approx(
+            ev("thermal_pressure", v, t), rel=1e-12)
+    assert ev("thermal_pressure", 0.9 * V0, 298.15) == 0.0
+
+
+@pytest.mark.parametrize("modes, accepted", [((1.5, 1.5, 1.5, 1.505), True), ((1.5, 1.5, 1.5, 1.4951), True),
+                                             ((1.5, 1.5, 1.5, 1.5051), False), ((1.0, 1.0, 1.0, 1.0), False)])
+def test_dorogokupets_oganov_mode_counts_add_up_to_3n(modes, accepted):
+    overrides = dict(zip(("m_b1", "m_b2", "m_e1", "m_e2"), modes))
+    if accepted:
+        assert call("dorogokupets_oganov_2007", **overrides).model_name == "DorogokupetsOganov2007"
+    else:
+        with pytest.raises(Exception) as excinfo:
+            call("dorogokupets_oganov_2007", **overrides)
+        assert excinfo.value.code == "eos.invalid_parameter"

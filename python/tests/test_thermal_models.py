@@ -202,6 +202,11 @@ def test_confined_volume(models, code):
 
 def test_class_surface():
     members = [name for name in vars(ThermalEos) if not name.startswith("_")]
-    present = [name for name in FACTORIES if hasattr(ThermalEos, name)]
-    assert members == present + ["model_name", "evaluate_scalar", "evaluate_array",
+    assert members == FACTORIES + ["model_name", "evaluate_scalar", "evaluate_array",
                                  "volume_with_dac_confinement_scalar", "volume_with_dac_confinement_array"]
+
+
+def test_every_member_of_the_set_is_catalogued():
+    assert sorted(MODELS[code][-1] for code in CODES) == sorted(set(MODELS[code][-1] for code in CODES))
+    assert len(CODES) == 14
+    assert {MODELS[code][0] for code in CODES} | {"sokolova2016"} == set(FACTORIES)

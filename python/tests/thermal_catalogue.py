@@ -33,6 +33,8 @@ FACTORIES = [
     "sokolova2016",
 ]
 
+DO07_ARGS = (298.15, 700.0, 1.5, 1.5, 350.0, 2.5, 1.5, 500.0, 1.5, 850.0, 1.5, 1.53, 0.6, 2.5, 10.0, 3.0, 5.0, 1.0,
+             20000.0, 3.0, 2.0)
 MOG_ARGS = (TR, 330.0, 3.0, 560.0, 4.0, 0.1, 1.2, 12.0, 2.5, 1.1, 3.0)
 MOG_KWARGS = {"beta": 0.3, "qbo": 900.0, "d": 2.0, "mb": 9.0, "qb1o": 1100.0, "d1": 3.0, "mb1": 5.0, "n": 7.0}
 
@@ -42,6 +44,7 @@ MODELS = {
     "APL": ("asymptotic_power_law_mie_gruneisen_debye", BM3, (TR, THETA0, GAMMA0, 0.4, 2.5, N), {},
             "AsymptoticPowerLawMieGruneisenDebye"),
     "D06": ("dewaele_2006", BM3, (TR, THETA0, GAMMA0, 0.5, 2.0, 1e-5, 1.0, 1e-5, 1.0, N), {}, "Dewaele2006"),
+    "DO07": ("dorogokupets_oganov_2007", BM3, DO07_ARGS, {}, "DorogokupetsOganov2007"),
     "LIN": ("linear_thermal_pressure", BM3, (TR, 0.005), {}, "LinearThermalPressure"),
     "DQ": ("debye_quadratic_thermal_pressure", BM3, (TR, THETA0, GAMMA0, Q, N, 1e-7, 1.0), {},
            "DebyeQuadraticThermalPressure"),

@@ -124,7 +124,6 @@ FitExpected<std::size_t> finite_difference_for_layout(std::span<const double> x,
 
   const StructuredLayout& s = *layout;
   const std::size_t G = s.global_parameter_count, P = s.point_count, L = s.latent_coordinate_count;
-  ws.point.assign(x.begin(), x.end());
   ws.other.assign(x.begin(), x.end());
   ws.divisors.resize(P);
   for (std::size_t l = 0; l < L; ++l) {

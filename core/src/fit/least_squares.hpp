@@ -11,6 +11,13 @@
 // multiplies lambda by 10, an accepted one by 0.3. Up to 24 trials per outer
 // iteration. lambda starts at 1e-3 and carries over between iterations.
 //
+// A parameter on a bound whose gradient points out of the box (the ones the
+// projected gradient leaves out) is held for the outer iteration: the step
+// is solved for the other parameters alone. Clipping the full step instead
+// would move the free parameters as if the held one had moved too, and the
+// iteration would crawl along the bound. Without such a parameter the step
+// is the plain damped step.
+//
 // Termination (ftol = gtol = xtol = 1e-8 for every caller):
 //
 //   reason              status  condition
@@ -137,7 +144,8 @@ struct SolverWorkspace {
         system(make_normal_system(n, layout)),
         step_workspace(system),
         step(n),
-        trial(n) {}
+        trial(n),
+        held(n) {}
 
   std::vector<double> jacobian;
   std::vector<double> weights;
@@ -146,8 +154,23 @@ struct SolverWorkspace {
   StepWorkspace step_workspace;
   std::vector<double> step;
   std::vector<double> trial;
+  std::vector<unsigned char> held;        // parameters held on their bound
+  std::optional<NormalSystem> reduced;    // the system without them, when any
+  std::vector<double> reduced_gradient;
   DifferenceWorkspace differences;
 };
+
+// Marks the parameters on a bound whose gradient points outward; true when
+// there is any.
+inline bool mark_held(std::span<const double> g, std::span<const double> x, std::span<const double> lower,
+                      std::span<const double> upper, std::span<unsigned char> held) noexcept {
+  bool any = false;
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    held[i] = (g[i] > 0.0 && x[i] <= lower[i]) || (g[i] < 0.0 && x[i] >= upper[i]);
+    any = any || held[i];
+  }
+  return any;
+}
 
 inline std::size_t default_budget(std::size_t n) noexcept {
   std::size_t b = 0;
@@ -206,12 +229,22 @@ FitExpected<SolverResult> least_squares_internal(R&& residual, std::span<const d
         reason = StopReason::Gradient;
         break;
       }
+      const NormalSystem* system = &ws.system;
+      std::span<const double> gradient = ws.gradient;
+      if (detail::mark_held(ws.gradient, x, lower, upper, ws.held)) {
+        if (!ws.reduced) ws.reduced.emplace(ws.system);
+        else *ws.reduced = ws.system;  // same shapes: copies without allocating
+        ws.reduced_gradient = ws.gradient;
+        hold_variables(*ws.reduced, ws.reduced_gradient, ws.held);
+        system = &*ws.reduced;
+        gradient = ws.reduced_gradient;
+      }
       enum class Trial { Accepted, Exhausted, OutOfBudget } outcome = Trial::Exhausted;
       double best = std::numeric_limits<double>::infinity();
       bool tried = false;
       double d = 0.0;
       for (int attempts = 1; attempts <= kMaxTrialsPerIteration; ++attempts) {
-        auto solved = solve_normal_step(ws.system, ws.gradient, lambda, ws.step_workspace, ws.step);
+        auto solved = solve_normal_step(*system, gradient, lambda, ws.step_workspace, ws.step);
         bool usable = solved.has_value();
         if (usable)
           for (std::size_t k = 0; k < n; ++k) {

@@ -98,6 +98,34 @@ void normal_equations_for_layout(std::span<const double> jacobian, std::span<con
              system);
 }
 
+void hold_variables(NormalSystem& system, std::span<double> gradient, std::span<const unsigned char> held) noexcept {
+  const auto decouple = [](double* a, std::size_t n, std::size_t j) {
+    for (std::size_t k = 0; k < n; ++k) a[j * n + k] = a[k * n + j] = 0.0;
+    a[j * n + j] = 1.0;
+  };
+  for (std::size_t i = 0; i < held.size(); ++i)
+    if (held[i]) gradient[i] = 0.0;
+  if (auto* d = std::get_if<DenseNormalSystem>(&system)) {
+    for (std::size_t j = 0; j < d->n; ++j)
+      if (held[j]) decouple(d->matrix.data(), d->n, j);
+    return;
+  }
+  auto& s = std::get<StructuredNormalSystem>(system);
+  const std::size_t G = s.layout.global_parameter_count, P = s.layout.point_count, L = s.layout.latent_coordinate_count;
+  for (std::size_t j = 0; j < G; ++j) {
+    if (!held[j]) continue;
+    decouple(s.global_block.data(), G, j);
+    for (std::size_t p = 0; p < P; ++p)
+      for (std::size_t a = 0; a < L; ++a) s.cross_blocks[(p * G + j) * L + a] = 0.0;
+  }
+  for (std::size_t p = 0; p < P; ++p)
+    for (std::size_t a = 0; a < L; ++a) {
+      if (!held[latent_index(s.layout, a, p)]) continue;
+      decouple(s.latent_blocks.data() + p * L * L, L, a);
+      for (std::size_t j = 0; j < G; ++j) s.cross_blocks[(p * G + j) * L + a] = 0.0;
+    }
+}
+
 StepWorkspace::StepWorkspace(const NormalSystem& system) {
   if (const auto* d = std::get_if<DenseNormalSystem>(&system)) {
     damped_.resize(d->n * d->n);

@@ -67,6 +67,12 @@ void normal_equations_for_layout(std::span<const double> jacobian, std::span<con
                                  std::span<const double> weights, std::size_t m, NormalSystem& system,
                                  std::span<double> gradient) noexcept;
 
+// Removes the variables marked in `held` from the system: their rows and
+// columns become those of the identity and their gradient entries zero, so
+// that a step leaves them where they are and the others solve the reduced
+// system.
+void hold_variables(NormalSystem& system, std::span<double> gradient, std::span<const unsigned char> held) noexcept;
+
 // Scratch storage of the damped step, allocated once per fit.
 class StepWorkspace {
  public:

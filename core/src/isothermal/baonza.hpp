@@ -4,7 +4,8 @@
 //   P = B^(1/(1 - beta)) - P_sp
 //   K = B^(beta/(1 - beta))/A                     = K0 ((P + P_sp)/P_sp)^0.85
 // 1 - beta, 1/(1 - beta) and beta/(1 - beta) are the doubles
-// 0.15000000000000002, 6.666666666666666 and 5.666666666666666.
+// 0.15000000000000002, 6.666666666666666 and 5.666666666666666. The code
+// evaluates the same functions in a form without cancellation (baonza.cpp).
 #pragma once
 
 #include <string_view>

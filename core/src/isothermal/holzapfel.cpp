@@ -1,9 +1,10 @@
 #include "isothermal/holzapfel.hpp"
 
 #include <cmath>
+#include <string_view>
 
 #include "isothermal/isothermal_eos.hpp"
-#include "numeric/cube_root.hpp"
+#include "numeric/volume_ratio.hpp"
 
 namespace quorvel {
 
@@ -11,6 +12,8 @@ namespace {
 constexpr double kFermiGasPressure = 1003.6;
 constexpr double kFiveThirds = 1.6666666666666667;
 static_assert(kFiveThirds == 5.0 / 3.0);
+constexpr std::string_view kNonFiniteC0 = "gives a non-finite Holzapfel coefficient c0";
+constexpr std::string_view kNonFiniteC2 = "gives a non-finite Holzapfel coefficient c2";
 }  // namespace
 
 EosExpected<Holzapfel> Holzapfel::make(double v0, double k0, double k0_prime, double n, double z) noexcept {
@@ -25,30 +28,49 @@ EosExpected<Holzapfel> Holzapfel::make(double v0, double k0, double k0_prime, do
   const double p_fg0 = kFermiGasPressure * std::pow(n * z / (10.0 * v0), kFiveThirds);
   const double c0 = -std::log(3.0 * k0 / p_fg0);
   const double c2 = 1.5 * (k0_prime - 3.0) - c0;
+  // Coefficients that overflow would make every evaluation fail. c0 is
+  // ln 1003.6 + 5/3 (ln n + ln Z - ln 10 - ln V0) - ln 3K0: name the parameter
+  // whose own term in it is largest, the one that drove it out of range.
+  if (!is_finite(c0)) {
+    struct Term {
+      std::string_view name;
+      double size;
+    };
+    const Term terms[] = {{"V0", std::fabs(kFiveThirds * std::log(v0))},
+                          {"K0", std::fabs(std::log(k0))},
+                          {"n", std::fabs(kFiveThirds * std::log(n))},
+                          {"Z", std::fabs(kFiveThirds * std::log(z))}};
+    const Term* largest = &terms[0];
+    for (const Term& t : terms)
+      if (t.size > largest->size) largest = &t;
+    return std::unexpected(EosError::invalid_parameter(largest->name, kNonFiniteC0));
+  }
+  if (!is_finite(c2)) return std::unexpected(EosError::invalid_parameter("K0_prime", kNonFiniteC2));
   return Holzapfel(v0, k0, k0_prime, n, z, c0, c2);
 }
 
 EosResult Holzapfel::pressure(double volume) const noexcept {
   return isothermal::evaluate(volume, [this](double v) {
-    const double x = cube_root(v / v0_);
+    const auto c = cube_root_of_ratio(v, v0_);
+    const double x = c.x, omx = -c.x_minus_one;
     const double x2 = x * x;
-    const double x4 = x2 * x2;
-    const double x5 = x4 * x;
-    const double e = std::exp(c0_ * (1.0 - x));
+    const double x5 = x2 * x2 * x;
+    const double e = std::exp(c0_ * omx);
     const double g = 1.0 + c2_ * x - c2_ * x2;
-    return 3.0 * k0_ * (1.0 / x5 - 1.0 / x4) * e * g;
+    // 1/x^5 - 1/x^4 = (1 - x)/x^5, without the cancellation near V0.
+    return 3.0 * k0_ * (omx / x5) * e * g;
   });
 }
 
 EosResult Holzapfel::bulk_modulus(double volume) const noexcept {
   return isothermal::evaluate(volume, [this](double v) {
-    const double x = cube_root(v / v0_);
+    const auto c = cube_root_of_ratio(v, v0_);
+    const double x = c.x, omx = -c.x_minus_one;
     const double x2 = x * x;
     const double x5 = x2 * x2 * x;
-    const double e = std::exp(c0_ * (1.0 - x));
+    const double e = std::exp(c0_ * omx);
     const double g = 1.0 + c2_ * x - c2_ * x2;
-    return k0_ * e / x5 *
-           (c0_ * x * (1.0 - x) * g + (5.0 - 4.0 * x) * g - (c2_ * x - 2.0 * c2_ * x2) * (1.0 - x));
+    return k0_ * e / x5 * (c0_ * x * omx * g + (5.0 - 4.0 * x) * g - (c2_ * x - 2.0 * c2_ * x2) * omx);
   });
 }
 

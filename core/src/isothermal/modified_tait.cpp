@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "isothermal/isothermal_eos.hpp"
+#include "numeric/volume_ratio.hpp"
 
 namespace quorvel {
 
@@ -17,8 +18,17 @@ EosExpected<ModifiedTait> ModifiedTait::make(double v0, double k0, double k0_pri
     return std::unexpected(
         EosError::invalid_parameter("K0_prime/K0_double_prime", "produce a singular modified Tait EOS"));
   const double a = g / h;
-  const double b = k0_prime / k0 - k0_double_prime / (1.0 + k0_prime);
+  // b = K0'/K0 - K0''/(1 + K0') = f/(K0 g): from the same f as c, so that
+  // b c stays exact as f tends to zero and P = expm1(-ln(t)/c)/b keeps its
+  // digits.
+  const double b = f / (k0 * g);
   const double c = h / f;
+  // In floating point the combination is just as singular when the products
+  // overflow or a coefficient comes out zero or non-finite: no volume could
+  // be evaluated.
+  if (!is_finite(f) || !is_finite(h) || !is_finite(a) || !is_finite(b) || !is_finite(c) || a == 0.0 || b == 0.0)
+    return std::unexpected(
+        EosError::invalid_parameter("K0_prime/K0_double_prime", "produce a singular modified Tait EOS"));
   return ModifiedTait(v0, k0, k0_prime, k0_double_prime, a, b, c);
 }
 
@@ -29,11 +39,16 @@ EosResult ModifiedTait::t(double v) const noexcept {
   return t;
 }
 
+double ModifiedTait::log_t(double v, double t) const noexcept {
+  // t = 1 + (V/V0 - 1)/a
+  return near_one(v / v0_) ? std::log1p((v - v0_) / v0_ / a_) : std::log(t);
+}
+
 EosResult ModifiedTait::pressure(double volume) const noexcept {
   return isothermal::evaluate(volume, [this](double v) -> EosResult {
     const EosResult t = this->t(v);
     if (!t) return t;
-    return std::expm1(-std::log(*t) / c_) / b_;
+    return std::expm1(-log_t(v, *t) / c_) / b_;
   });
 }
 
@@ -41,7 +56,7 @@ EosResult ModifiedTait::bulk_modulus(double volume) const noexcept {
   return isothermal::evaluate(volume, [this](double v) -> EosResult {
     const EosResult t = this->t(v);
     if (!t) return t;
-    return (v / v0_) * k0_ * std::exp(std::log(*t) * (-1.0 / c_ - 1.0));
+    return (v / v0_) * k0_ * std::exp(log_t(v, *t) * (-1.0 / c_ - 1.0));
   });
 }
 

@@ -35,6 +35,8 @@ class ModifiedTait {
       : v0_(v0), k0_(k0), k0_prime_(k0_prime), k0_double_prime_(k0_double_prime), a_(a), b_(b), c_(c) {}
   // t = (V/V0 + a - 1)/a, or the domain error.
   EosResult t(double volume) const noexcept;
+  // ln t for the t of that volume; near V0 from V - V0 rather than t.
+  double log_t(double volume, double t) const noexcept;
   double v0_, k0_, k0_prime_, k0_double_prime_;
   double a_, b_, c_;  // derived at construction
 };

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "isothermal/isothermal_eos.hpp"
-#include "numeric/cube_root.hpp"
+#include "numeric/volume_ratio.hpp"
 
 namespace quorvel {
 
@@ -30,9 +30,12 @@ EosResult Morse3::pressure(double volume) const noexcept {
   return isothermal::evaluate(volume, [this](double v) -> EosResult {
     if (auto e = check_exponent(k0_prime_)) return std::unexpected(*e);
     const double a = k0_prime_ - 1.0;
-    const double x = cube_root(v / v0_);
-    const double e = std::exp(a * (1.0 - x));
-    return (e * e - e) * 3.0 * k0_ / (x * x * a);
+    const auto c = cube_root_of_ratio(v, v0_);
+    const double x = c.x;
+    const double e = std::exp(a * -c.x_minus_one);
+    // e^2 - e = e (e - 1), with e - 1 from expm1: a (1 - x) may be tiny.
+    const double e2_minus_e = e * std::expm1(a * -c.x_minus_one);
+    return e2_minus_e * 3.0 * k0_ / (x * x * a);
   });
 }
 
@@ -40,9 +43,11 @@ EosResult Morse3::bulk_modulus(double volume) const noexcept {
   return isothermal::evaluate(volume, [this](double v) -> EosResult {
     if (auto e = check_exponent(k0_prime_)) return std::unexpected(*e);
     const double a = k0_prime_ - 1.0;
-    const double x = cube_root(v / v0_);
-    const double e = std::exp(a * (1.0 - x));
-    return k0_ / a * (2.0 * (e * e - e) / (x * x) + a * (2.0 * e * e - e) / x);
+    const auto c = cube_root_of_ratio(v, v0_);
+    const double x = c.x;
+    const double e = std::exp(a * -c.x_minus_one);
+    const double e2_minus_e = e * std::expm1(a * -c.x_minus_one);
+    return k0_ / a * (2.0 * e2_minus_e / (x * x) + a * (2.0 * e * e - e) / x);
   });
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "isothermal/isothermal_eos.hpp"
-#include "numeric/cube_root.hpp"
+#include "numeric/volume_ratio.hpp"
 
 namespace quorvel {
 
@@ -22,31 +22,33 @@ EosExpected<RydbergStacey> RydbergStacey::make(double v0, double k0, double k0_p
 namespace {
 struct RydbergStaceyTerms {
   double x;   // (V/V0)^(1/3)
+  double omx;  // 1 - x
   double e;   // 1.5 K0' - 3 K_inf' + 0.5
   double w;   // x^(-3 K_inf')
   double ex;  // exp(e (1 - x))
 };
 
 RydbergStaceyTerms terms(double v0, double volume, double k0_prime, double k_infinity_prime) noexcept {
-  const double x = cube_root(volume / v0);
+  const auto c = cube_root_of_ratio(volume, v0);
+  const double x = c.x, omx = -c.x_minus_one;
   const double e = 1.5 * k0_prime - 3.0 * k_infinity_prime + 0.5;
-  const double ex = std::exp(e * (1.0 - x));
+  const double ex = std::exp(e * omx);
   const double w = std::pow(x, -3.0 * k_infinity_prime);
-  return {x, e, w, ex};
+  return {x, omx, e, w, ex};
 }
 }  // namespace
 
 EosResult RydbergStacey::pressure(double volume) const noexcept {
   return isothermal::evaluate(volume, [this](double v) {
     const auto t = terms(v0_, v, k0_prime_, k_infinity_prime_);
-    return 3.0 * k0_ * (1.0 - t.x) * t.w * t.ex;
+    return 3.0 * k0_ * t.omx * t.w * t.ex;
   });
 }
 
 EosResult RydbergStacey::bulk_modulus(double volume) const noexcept {
   return isothermal::evaluate(volume, [this](double v) {
     const auto t = terms(v0_, v, k0_prime_, k_infinity_prime_);
-    return k0_ * t.w * t.ex * (t.e * t.x * (1.0 - t.x) + 3.0 * k_infinity_prime_ * (1.0 - t.x) + t.x);
+    return k0_ * t.w * t.ex * (t.e * t.x * t.omx + 3.0 * k_infinity_prime_ * t.omx + t.x);
   });
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "isothermal/isothermal_eos.hpp"
+#include "numeric/volume_ratio.hpp"
 
 namespace quorvel {
 
@@ -30,7 +31,7 @@ double SecondOrderMurnaghan::s() const noexcept { return std::sqrt(q_squared(k0_
 // P(V) after the volume check, before the result guard.
 EosResult SecondOrderMurnaghan::pressure_formula(double v) const noexcept {
   const double s = this->s();
-  const double l = std::log(v0_ / v);
+  const double l = log_of_ratio(v0_, v);
   const double y = std::expm1(s * l);
   const double d = (2.0 + y) * s - k0_prime_ * y;
   if (!is_positive_finite(d))
@@ -59,7 +60,12 @@ EosResult SecondOrderMurnaghan::volume(double pressure) const noexcept {
   const double u1 = p * (k0_prime_ + s) / (2.0 * k0_);
   const double u2 = p * (k0_prime_ - s) / (2.0 * k0_);
   if (u1 <= -1.0 || u2 <= -1.0) return std::unexpected(EosError::outside_invertible_range());
-  const double v = v0_ * std::exp(-(std::log1p(u1) - std::log1p(u2)) / s);
+  const double l1 = std::log1p(u1);
+  double difference = l1 - std::log1p(u2);
+  // When s is small against K0' the two logarithms nearly cancel; their
+  // difference is log1p((u1 - u2)/(1 + u2)), with u1 - u2 = p s/K0 exactly so.
+  if (std::fabs(difference) < 0.5 * std::fabs(l1)) difference = std::log1p(p * s / k0_ / (1.0 + u2));
+  const double v = v0_ * std::exp(-difference / s);
   if (!is_positive_finite(v)) return std::unexpected(EosError::invalid_state("volume", msg::positive_finite));
   return v;
 }

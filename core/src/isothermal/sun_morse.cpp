@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "isothermal/isothermal_eos.hpp"
+#include "numeric/volume_ratio.hpp"
 
 namespace quorvel {
 
@@ -18,6 +19,13 @@ struct SunMorseOrder {
   static constexpr double inverse_n = N == 3 ? 0.3333333333333333 : 0.25;
 
   static double a(double k0_prime) noexcept { return (n * k0_prime + 1.0) / 3.0; }
+
+  // 1 - y with y = (V/V0)^(1/n); near V0 from V - V0, which is exact there.
+  static double one_minus_y(double v, double v0) noexcept {
+    const double r = v / v0;
+    if (near_one(r)) return -std::expm1(inverse_n * std::log1p((v - v0) / v0));
+    return 1.0 - std::pow(r, inverse_n);
+  }
 
   static std::optional<EosError> check(double k0_prime) noexcept {
     if (std::fabs(a(k0_prime)) <= kSingularTolerance)
@@ -38,9 +46,10 @@ struct SunMorseOrder {
     return isothermal::evaluate(volume, [=](double v) -> EosResult {
       if (auto e = check(k0_prime)) return std::unexpected(*e);
       const double a = SunMorseOrder::a(k0_prime);
-      const double y = std::pow(v / v0, inverse_n);
-      const double e = std::exp(a * (1.0 - y));
-      return (e * e - e) * n * k0 / a;
+      const double omy = one_minus_y(v, v0);
+      // e^2 - e = e (e - 1), with e - 1 from expm1: a (1 - y) may be tiny.
+      const double e = std::exp(a * omy);
+      return e * std::expm1(a * omy) * n * k0 / a;
     });
   }
 
@@ -49,7 +58,7 @@ struct SunMorseOrder {
       if (auto e = check(k0_prime)) return std::unexpected(*e);
       const double a = SunMorseOrder::a(k0_prime);
       const double y = std::pow(v / v0, inverse_n);
-      const double e = std::exp(a * (1.0 - y));
+      const double e = std::exp(a * one_minus_y(v, v0));
       return k0 * y * (2.0 * e * e - e);
     });
   }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "error/eos_error.hpp"
-#include "numeric/cube_root.hpp"
+#include "numeric/volume_ratio.hpp"
 #include "numeric/exponential.hpp"
 
 namespace quorvel {
@@ -24,16 +24,18 @@ class Vinet {
   // The formulas alone, for a volume already checked; the block evaluation
   // runs them over many volumes at once.
   double pressure_formula(double volume) const noexcept {
-    const double x = cube_root(volume / v0_);
+    const auto c = cube_root_of_ratio(volume, v0_);
+    const double x = c.x, one_minus_x = -c.x_minus_one;
     const double eta = 1.5 * (k0_prime_ - 1.0);
-    const double e = exponential(eta * (1.0 - x));
-    return 3.0 * k0_ * (1.0 - x) / (x * x) * e;
+    const double e = exponential(eta * one_minus_x);
+    return 3.0 * k0_ * one_minus_x / (x * x) * e;
   }
   double bulk_modulus_formula(double volume) const noexcept {
-    const double x = cube_root(volume / v0_);
+    const auto c = cube_root_of_ratio(volume, v0_);
+    const double x = c.x, one_minus_x = -c.x_minus_one;
     const double eta = 1.5 * (k0_prime_ - 1.0);
-    const double e = exponential(eta * (1.0 - x));
-    return k0_ / (x * x) * ((eta * x + 1.0) * (1.0 - x) + 1.0) * e;
+    const double e = exponential(eta * one_minus_x);
+    return k0_ / (x * x) * ((eta * x + 1.0) * one_minus_x + 1.0) * e;
   }
 
   double v0() const noexcept { return v0_; }

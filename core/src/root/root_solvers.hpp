@@ -15,7 +15,12 @@
 //   temperature search two walkers per sweep, lower (x0.8, clamped at 1e-14 T0)
 //                      then upper (x1.25, clamped at 1e8 T0); 160 sweeps
 //   bisection          256 midpoints; residual tolerance S*2^-49, step
-//                      tolerance 1e-14|m| + x_tol
+//                      tolerance 1e-14|m| + x_tol. A volume whose step
+//                      test stopped on the absolute part of x_tol (1e-14)
+//                      and then fails the acceptance test is bisected on
+//                      with the step tolerance 2^-52 |m| alone, in the
+//                      midpoints left, so that the result does not depend on
+//                      the unit of volume
 //   acceptance         |f(x) - target| <= 1e-8 S
 //
 // The function to solve is any callable double -> EosResult. A failed
@@ -56,6 +61,48 @@ inline bool encloses_root(double r1, double r2) noexcept {
   return (r1 <= 0.0 && r2 >= 0.0) || (r1 >= 0.0 && r2 <= 0.0);
 }
 
+namespace detail {
+
+// State of a bisection: the bracket [a, b] around the root, and the last
+// midpoint with the reason the loop stopped there.
+struct Bisection {
+  double a, b, m;
+  bool converged;      // m met the residual or the step test
+  bool by_step;        // ... and it was the step test
+  int midpoints;       // midpoints evaluated
+};
+
+// Bisects [a, b] (lower_nonnegative: the sign of the residual at a) with at
+// most `budget` midpoints. A midpoint is accepted when |r(m)| is within the
+// residual tolerance or the half-width h <= relative |m| + absolute.
+template <class F>
+EosExpected<Bisection> bisect(F& f, double target, double a, double b, bool lower_nonnegative, double relative,
+                              double absolute, double residual_tolerance, int budget) noexcept {
+  Bisection state{a, b, a, false, false, 0};
+  while (state.midpoints < budget) {
+    const double h = (state.b - state.a) / 2.0;
+    const double m = state.a + h;
+    ++state.midpoints;
+    state.m = m;
+    const EosResult fm = f(m);
+    if (!fm) return std::unexpected(fm.error());
+    const double rm = *fm - target;
+    const bool small_residual = std::fabs(rm) <= residual_tolerance;
+    if (small_residual || h <= relative * std::fabs(m) + absolute) {
+      state.converged = true;
+      state.by_step = !small_residual;
+      return state;
+    }
+    if ((rm >= 0.0) == lower_nonnegative)
+      state.a = m;
+    else
+      state.b = m;
+  }
+  return state;
+}
+
+}  // namespace detail
+
 // Bisects [lower, upper] whose end residuals have opposite signs (or one is
 // exactly zero). Returns the accepted midpoint; the caller applies
 // check_residual.
@@ -68,22 +115,11 @@ EosResult bisect_bracket(F&& f, double target, double lower, double residual_at_
   // is positive, walk every midpoint away from it.
   if (residual_at_lower == 0.0) return lower;
   if (residual_at_upper == 0.0) return upper;
-  const bool lower_nonnegative = residual_at_lower >= 0.0;
-  double a = lower;
-  double b = upper;
-  for (int i = 0; i < kMaxBisections; ++i) {
-    const double h = (b - a) / 2.0;
-    const double m = a + h;
-    const EosResult fm = f(m);
-    if (!fm) return fm;
-    const double rm = *fm - target;
-    if (std::fabs(rm) <= residual_tolerance || h <= 1e-14 * std::fabs(m) + x_tolerance) return m;
-    if ((rm >= 0.0) == lower_nonnegative)
-      a = m;
-    else
-      b = m;
-  }
-  return std::unexpected(EosError::convergence_failed());
+  const auto state = detail::bisect(f, target, lower, upper, residual_at_lower >= 0.0, 1e-14, x_tolerance,
+                                    residual_tolerance, kMaxBisections);
+  if (!state) return std::unexpected(state.error());
+  if (!state->converged) return std::unexpected(EosError::convergence_failed());
+  return state->m;
 }
 
 // Final acceptance: rejects brackets that closed on a pole or a jump.
@@ -144,10 +180,25 @@ EosResult solve_volume_function(F&& f, double target, double reference_volume) n
   }
 
   const double scale = residual_scale(target);
-  const EosResult root = bisect_bracket(f, target, lower, r_lower, upper, r_upper,
-                                        std::max(v0 * kEpsilon, 1e-14), scale * 0x1p-49);
-  if (!root) return root;
-  return check_residual(f, target, *root);
+  const double residual_tolerance = scale * 0x1p-49;
+  if (r_lower == 0.0) return check_residual(f, target, lower);
+  if (r_upper == 0.0) return check_residual(f, target, upper);
+  const bool lower_nonnegative = r_lower >= 0.0;
+  const auto state = detail::bisect(f, target, lower, upper, lower_nonnegative, 1e-14,
+                                    std::max(v0 * kEpsilon, 1e-14), residual_tolerance, kMaxBisections);
+  if (!state) return std::unexpected(state.error());
+  if (!state->converged) return std::unexpected(EosError::convergence_failed());
+  const EosResult accepted = check_residual(f, target, state->m);
+  if (accepted || !state->by_step || accepted.error().kind() != EosErrorKind::ConvergenceFailed) return accepted;
+  // The step test stopped on the absolute floor 1e-14 (a volume unit in which
+  // V0 is small, or a root far below V0) before the residual met the final
+  // test. The root is still inside [a, b]: go on bisecting it with a purely
+  // relative step tolerance, in the midpoints left.
+  const auto refined = detail::bisect(f, target, state->a, state->b, lower_nonnegative, kEpsilon, 0.0,
+                                      residual_tolerance, kMaxBisections - state->midpoints);
+  if (!refined) return std::unexpected(refined.error());
+  if (!refined->converged) return std::unexpected(EosError::convergence_failed());
+  return check_residual(f, target, refined->m);
 }
 
 // Temperature T with f(T) = target, f a (thermal) pressure as a function of

@@ -16,6 +16,7 @@
 // is answered by γ(V). Unlike MieGruneisen, state checks test T before V.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <string_view>
 #include <utility>
@@ -35,11 +36,14 @@ inline EosResult gruneisen(double gamma0, double a, double b, double volume_rati
   return guard(gamma0 * (1.0 + a * (std::pow(volume_ratio, b) - 1.0)));
 }
 
-// θ0·exp(-γ0·(a·expm1(bℓ)/b + (1 - a)·ℓ)), or θ0·exp(-γ0·ℓ) for b = 0.
+// θ0·exp(-γ0·(a·expm1(bℓ)/b + (1 - a)·ℓ)), or θ0·exp(-γ0·ℓ) for b = 0 and
+// wherever bℓ is subnormal (expm1(bℓ)/b is then ℓ to the last bit, while the
+// quotient would have lost its digits).
 inline EosResult debye_temperature(double theta0, double gamma0, double a, double b,
                                    double log_volume_ratio) noexcept {
   const double ell = log_volume_ratio;
-  if (b != 0.0) return guard(theta0 * std::exp(-gamma0 * (a * std::expm1(b * ell) / b + (1.0 - a) * ell)));
+  const double y = b * ell;
+  if (std::fabs(y) >= DBL_MIN) return guard(theta0 * std::exp(-gamma0 * (a * std::expm1(y) / b + (1.0 - a) * ell)));
   return guard(theta0 * std::exp(-gamma0 * ell));
 }
 

@@ -1,5 +1,6 @@
 #include "thermal/mie_gruneisen.hpp"
 
+#include <cfloat>
 #include <cmath>
 
 namespace quorvel::mie_gruneisen {
@@ -10,7 +11,10 @@ EosResult power_law_gruneisen(double gamma0, double q, double log_volume_ratio) 
 
 EosResult integrated_gruneisen_temperature(double theta0, double gamma0, double q, double log_volume_ratio) noexcept {
   const double ell = log_volume_ratio;
-  if (q != 0.0) return guard(theta0 * std::exp(-gamma0 * std::expm1(q * ell) / q));
+  // expm1(qℓ)/q tends to ℓ as q → 0; where qℓ is subnormal it has lost its
+  // digits and ℓ itself is the value to the last bit.
+  const double y = q * ell;
+  if (std::fabs(y) >= DBL_MIN) return guard(theta0 * std::exp(-gamma0 * std::expm1(y) / q));
   return guard(theta0 * std::exp(-gamma0 * ell));
 }
 

@@ -95,7 +95,8 @@ namespace mie_gruneisen {
 
 // γ0·exp(q·ℓ).
 EosResult power_law_gruneisen(double gamma0, double q, double log_volume_ratio) noexcept;
-// θ0·exp(-γ0·expm1(q·ℓ)/q), or θ0·exp(-γ0·ℓ) for q = 0.
+// θ0·exp(-γ0·expm1(q·ℓ)/q), or θ0·exp(-γ0·ℓ) for q = 0 (and where q·ℓ is
+// subnormal, which leaves the quotient without digits but equal to ℓ).
 EosResult integrated_gruneisen_temperature(double theta0, double gamma0, double q, double log_volume_ratio) noexcept;
 // θ0·exp(-γ(V)·ℓ) with γ(V) = γ0·exp(q·ℓ) (itself guarded first).
 EosResult variable_exponent_temperature(double theta0, double gamma0, double q, double log_volume_ratio) noexcept;

@@ -142,14 +142,17 @@ TEST(LeastSquares, ActiveBoundIsHonoured) {
   EXPECT_NEAR(r->x[1], 1.0, 1e-10);
   EXPECT_DOUBLE_EQ(r->cost, 0.5);
 
-  // Rosenbrock cut at x0 <= 0.5: the clipped steps crawl along the bound,
-  // but every evaluation stays inside the box.
+  // Rosenbrock cut at x0 <= 0.5. x0 is held on its bound once the gradient
+  // pushes it out; clipping the full coupled step instead would drag x1
+  // along a wrong direction and crawl through the whole budget.
   auto f = rosenbrock();
   auto c = solve(f, {0.0, 0.0}, {}, Vector{-2, -2}, Vector{0.5, 2});
   ASSERT_TRUE(c);
+  EXPECT_TRUE(c->success) << c->message;
   EXPECT_EQ(c->x[0], 0.5);
-  EXPECT_NEAR(c->x[1], 0.25, 1e-3);
-  EXPECT_LE(c->nfev, 200u);
+  EXPECT_NEAR(c->x[1], 0.25, 1e-7);
+  EXPECT_NEAR(c->cost, 0.125, 1e-12);
+  EXPECT_LT(c->nfev, 30u);
   for (const Vector& p : f.calls()) {
     EXPECT_LE(p[0], 0.5);
     EXPECT_GE(p[0], -2.0);

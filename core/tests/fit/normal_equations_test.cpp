@@ -95,6 +95,51 @@ TEST(NormalStep, DampingScalesTheDiagonal) {
   EXPECT_TRUE(singular.error().is<FitError::SingularSystem>());
 }
 
+// Holding variables solves the reduced system and leaves them in place, in
+// the dense and the structured form alike.
+TEST(NormalStep, HeldVariablesStayAndTheOthersSolveTheReducedSystem) {
+  const StructuredFixture s(2, 3, 2);
+  const std::size_t n = s.n();
+  NormalSystem structured = make_normal_system(n, s.layout);
+  NormalSystem dense = make_normal_system(n, std::nullopt);
+  Vector gs(n), gd(n);
+  normal_equations_for_layout(s.jac, s.f, s.w, s.m(), structured, gs);
+  normal_equations_for_layout(expand_structured_jacobian(s.jac, s.layout), s.f, s.w, s.m(), dense, gd);
+  const Vector h_full = std::get<DenseNormalSystem>(dense).matrix;
+  const Vector g_full = gd;
+  std::vector<unsigned char> held(n, 0);
+  held[1] = 1;                             // a global
+  held[latent_index(s.layout, 1, 2)] = 1;  // latent 1 of point 2
+  hold_variables(structured, gs, held);
+  hold_variables(dense, gd, held);
+  const double lambda = 1e-3;
+  auto a = solve_normal_step(structured, gs, lambda);
+  auto b = solve_normal_step(dense, gd, lambda);
+  ASSERT_TRUE(a && b);
+  // The reduced system, solved directly.
+  std::vector<std::size_t> free;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!held[i]) free.push_back(i);
+  const std::size_t k = free.size();
+  Vector reduced(k * k), rhs(k);
+  for (std::size_t i = 0; i < k; ++i) {
+    rhs[i] = -g_full[free[i]];
+    for (std::size_t j = 0; j < k; ++j) reduced[i * k + j] = h_full[free[i] * n + free[j]];
+    reduced[i * k + i] += lambda * std::fabs(h_full[free[i] * n + free[i]]);
+  }
+  auto expected = solve_scaled_linear_system(reduced, rhs, k);
+  ASSERT_TRUE(expected);
+  for (std::size_t i = 0; i < n; ++i)
+    if (held[i]) {
+      EXPECT_EQ((*a)[i], 0.0);
+      EXPECT_EQ((*b)[i], 0.0);
+    }
+  for (std::size_t i = 0; i < k; ++i) {
+    EXPECT_NEAR((*b)[free[i]], (*expected)[i], 1e-12 * std::max(1.0, std::fabs((*expected)[i])));
+    EXPECT_NEAR((*a)[free[i]], (*expected)[i], 1e-10 * std::max(1.0, std::fabs((*expected)[i])));
+  }
+}
+
 TEST(NormalStep, SingularLatentBlockIsReported) {
   // Latent column of point 1 is zero; undamped its block is singular.
   StructuredFixture s(1, 2, 1);

@@ -53,8 +53,8 @@ TEST(Baonza, FormulaConstants) {
   const double p_sp = iso_test::opaque(0.85 * 100.0 / 4.0);
   const double a = std::pow(p_sp, 0.85) / 100.0;
   const double b = std::pow(p_sp, 0.15000000000000002) - 0.15000000000000002 * std::log(iso_test::opaque(0.8)) / a;
-  EXPECT_EQ(m.pressure(8.0).value(), std::pow(b, 6.666666666666666) - p_sp);
-  EXPECT_EQ(m.bulk_modulus(8.0).value(), std::pow(b, 5.666666666666666) / a);
+  EXPECT_NEAR(m.pressure(8.0).value(), std::pow(b, 6.666666666666666) - p_sp, 1e-14 * std::fabs(std::pow(b, 6.666666666666666) - p_sp));
+  EXPECT_NEAR(m.bulk_modulus(8.0).value(), std::pow(b, 5.666666666666666) / a, 1e-14 * std::fabs(std::pow(b, 5.666666666666666) / a));
 }
 
 TEST(Baonza, ExpansionBeyondThePseudospinodalIsAnInvalidState) {

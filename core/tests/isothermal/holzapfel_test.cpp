@@ -72,6 +72,27 @@ TEST(Holzapfel, ConstructionChecksInOrder) {
   iso_test::expect_construction_errors<Holzapfel>(cases);
 }
 
+TEST(Holzapfel, CoefficientsThatOverflowAreRefusedWithTheParameterThatCausedThem) {
+  // Each set passes the checks above, but P_FG0, 3 K0 or their quotient
+  // overflows or vanishes, so c0 (or c2) is not finite and no volume could be
+  // evaluated.
+  constexpr std::string_view c0 = "gives a non-finite Holzapfel coefficient c0";
+  const iso_test::ConstructionCase<5> cases[] = {
+      {"V0 huge", {1e300, 160.0, 4.0, 1.0, 1.0}, "V0", c0},
+      {"V0 tiny", {1e-300, 160.0, 4.0, 1.0, 1.0}, "V0", c0},
+      {"K0 huge", {1.125, 1e308, 4.0, 2.0, 10.0}, "K0", c0},
+      {"K0 subnormal", {1.125, 5e-324, 4.0, 2.0, 10.0}, "K0", c0},
+      {"n huge", {1.125, 160.0, 4.0, 1e300, 10.0}, "n", c0},
+      {"Z tiny", {1.125, 160.0, 4.0, 2.0, 1e-300}, "Z", c0},
+      {"K0' huge", {1.125, 160.0, 1.7e308, 2.0, 10.0}, "K0_prime", "gives a non-finite Holzapfel coefficient c2"},
+  };
+  iso_test::expect_construction_errors<Holzapfel>(cases);
+  // Extreme but representable: accepted, and evaluable at V0.
+  const auto m = make_model<Holzapfel>(1e30, 160.0, 4.0, 1.0, 1.0);
+  EXPECT_TRUE(std::isfinite(m.c0()));
+  EXPECT_EQ(m.pressure(1e30).value(), 0.0);
+}
+
 TEST(Holzapfel, VolumeIsChecked) {
   iso_test::expect_volume_is_checked(make_model<Holzapfel>(1.125, 160.0, 4.0, 2.0, 10.0));
 }

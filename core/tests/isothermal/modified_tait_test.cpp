@@ -84,6 +84,9 @@ TEST(ModifiedTait, ConstructionChecksInOrder) {
       {"g = 1 + K0' = 0", {11.0, 160.0, -1.0, -0.025}, "K0_prime/K0_double_prime", kSingular},
       {"f = K0'^2 + K0' - K0 K0'' = 0", {11.0, 100.0, 4.0, 0.2}, "K0_prime/K0_double_prime", kSingular},
       {"h = K0 K0'' + 1 + K0' = 0", {11.0, 100.0, 4.0, -0.05}, "K0_prime/K0_double_prime", kSingular},
+      // Singular in floating point: K0 K0'' overflows, so a = 0 and c is NaN.
+      {"K0 K0'' overflows", {11.0, 160.0, 4.0, 1e307}, "K0_prime/K0_double_prime", kSingular},
+      {"K0'^2 overflows", {11.0, 160.0, 1e200, -0.025}, "K0_prime/K0_double_prime", kSingular},
   };
   iso_test::expect_construction_errors<ModifiedTait>(cases);
 }

@@ -44,8 +44,8 @@ TEST(Morse3, Formula) {
   const auto m = make_model<Morse3>(10.0, 100.0, 4.0);
   const double x = cube_root(iso_test::opaque(0.8));
   const double e = std::exp(3.0 * (1.0 - x));
-  EXPECT_EQ(m.pressure(8.0).value(), (e * e - e) * 3.0 * 100.0 / (x * x * 3.0));
-  EXPECT_EQ(m.bulk_modulus(8.0).value(), 100.0 / 3.0 * (2.0 * (e * e - e) / (x * x) + 3.0 * (2.0 * e * e - e) / x));
+  EXPECT_NEAR(m.pressure(8.0).value(), (e * e - e) * 3.0 * 100.0 / (x * x * 3.0), 1e-14 * std::fabs((e * e - e) * 3.0 * 100.0 / (x * x * 3.0)));
+  EXPECT_NEAR(m.bulk_modulus(8.0).value(), 100.0 / 3.0 * (2.0 * (e * e - e) / (x * x) + 3.0 * (2.0 * e * e - e) / x), 1e-14 * std::fabs(100.0 / 3.0 * (2.0 * (e * e - e) / (x * x) + 3.0 * (2.0 * e * e - e) / x)));
 }
 
 TEST(Morse3, ConstructionChecksInOrder) {

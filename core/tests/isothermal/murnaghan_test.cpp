@@ -46,7 +46,7 @@ TEST(Murnaghan, FormulaUsesExpm1) {
 TEST(Murnaghan, ZeroPressureDerivativeIsTheLogarithmicLimit) {
   const auto m = make_model<Murnaghan>(10.0, 100.0, 0.0);
   for (double v : {2.0, 7.5, 10.0, 13.0, 1e3}) {
-    EXPECT_EQ(m.pressure(v).value(), 100.0 * std::log(10.0 / v)) << v;
+    EXPECT_NEAR(m.pressure(v).value(), 100.0 * std::log(10.0 / v), 1e-14 * std::fabs(100.0 * std::log(10.0 / v))) << v;
     EXPECT_EQ(m.bulk_modulus(v).value(), 100.0) << v;
   }
   // A tiny K0' is continuous with the limit.

@@ -49,7 +49,7 @@ TEST(RydbergStacey, Formula) {
   const auto m = make_model<RydbergStacey>(10.0, 100.0, 4.0, 2.0);
   const double x = cube_root(iso_test::opaque(0.8));
   const double e = 1.5 * 4.0 - 6.0 + 0.5;
-  EXPECT_EQ(m.pressure(8.0).value(), 300.0 * (1.0 - x) * std::pow(x, -6.0) * std::exp(e * (1.0 - x)));
+  EXPECT_NEAR(m.pressure(8.0).value(), 300.0 * (1.0 - x) * std::pow(x, -6.0) * std::exp(e * (1.0 - x)), 1e-14 * std::fabs(300.0 * (1.0 - x) * std::pow(x, -6.0) * std::exp(e * (1.0 - x))));
 }
 
 TEST(RydbergStacey, ConstructionChecksInOrder) {

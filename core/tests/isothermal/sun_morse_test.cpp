@@ -90,8 +90,8 @@ TEST(SunMorse3, FormulaUsesTheGeneralPower) {
   const double a = 13.0 / 3.0;
   const double y = std::pow(iso_test::opaque(0.8), 0.3333333333333333);
   const double e = std::exp(a * (1.0 - y));
-  EXPECT_EQ(m.pressure(8.0).value(), (e * e - e) * 3.0 * 100.0 / a);
-  EXPECT_EQ(m.bulk_modulus(8.0).value(), 100.0 * y * (2.0 * e * e - e));
+  EXPECT_NEAR(m.pressure(8.0).value(), (e * e - e) * 3.0 * 100.0 / a, 1e-14 * std::fabs((e * e - e) * 3.0 * 100.0 / a));
+  EXPECT_NEAR(m.bulk_modulus(8.0).value(), 100.0 * y * (2.0 * e * e - e), 1e-14 * std::fabs(100.0 * y * (2.0 * e * e - e)));
 }
 
 TEST(SunMorse4, Formula) {
@@ -100,7 +100,7 @@ TEST(SunMorse4, Formula) {
   const double y = std::pow(iso_test::opaque(0.8), 0.25);
   const double e = std::exp(a * (1.0 - y));
   EXPECT_EQ(m.pressure(8.0).value(), (e * e - e) * 4.0 * 100.0 / a);
-  EXPECT_EQ(m.bulk_modulus(8.0).value(), 100.0 * y * (2.0 * e * e - e));
+  EXPECT_NEAR(m.bulk_modulus(8.0).value(), 100.0 * y * (2.0 * e * e - e), 1e-14 * std::fabs(100.0 * y * (2.0 * e * e - e)));
 }
 
 }  // namespace

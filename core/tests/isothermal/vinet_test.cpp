@@ -44,7 +44,7 @@ TEST(Vinet, Formula) {
   const auto m = make_model<Vinet>(10.0, 100.0, 5.0);
   const double x = cube_root(iso_test::opaque(0.7));
   const double eta = 6.0;
-  EXPECT_EQ(m.pressure(7.0).value(), 300.0 * (1.0 - x) / (x * x) * exponential(eta * (1.0 - x)));
+  EXPECT_NEAR(m.pressure(7.0).value(), 300.0 * (1.0 - x) / (x * x) * exponential(eta * (1.0 - x)), 1e-14 * std::fabs(300.0 * (1.0 - x) / (x * x) * exponential(eta * (1.0 - x))));
   EXPECT_NEAR(m.pressure(7.0).value(), 300.0 * (1.0 - x) / (x * x) * std::exp(eta * (1.0 - x)), 1e-13);
 }
 

@@ -288,22 +288,43 @@ TEST(SolveVolumeFunction, FailedEvaluationEndsTheSolveWithThatError) {
 TEST(SolveVolumeFunction, StepToleranceIsRelativePlusMaxOfV0Eps1e14) {
   // A jump at 0.85 V0 is never met by the residual tolerance, so the
   // bisection of [0.8 V0, V0] stops on h <= 1e-14 |m| + max(V0 2^-52, 1e-14)
-  // and the final check rejects the jump.
-  //   V0 = 1:    h = 0.1/2^k <= 1.85e-14 first at k = 43: 44 midpoints
-  //   V0 = 1e-6: h = 1e-7/2^k <= 1e-14 (absolute floor) at k = 24: 25 midpoints
+  // and the final check rejects the jump. Having stopped on the step test,
+  // the bisection goes on with h <= 2^-52 |m| alone, and the check rejects
+  // the jump a second time:
+  //   V0 = 1:    h = 0.1/2^k <= 1.85e-14 first at k = 43: 44 midpoints,
+  //              then h <= 2^-52 0.85: 7 more (the first repeats the last)
+  //   V0 = 1e-6: h = 1e-7/2^k <= 1e-14 (absolute floor) at k = 24: 25 midpoints,
+  //              then h <= 2^-52 0.85e-6: 27 more
   struct Case {
     double v0;
-    std::size_t midpoints;
+    std::size_t evaluations;
   };
-  for (const Case c : {Case{1.0, 44}, Case{1e-6, 25}}) {
+  for (const Case c : {Case{1.0, 2 + 44 + 1 + 7 + 1}, Case{1e-6, 2 + 25 + 1 + 27 + 1}}) {
     SCOPED_TRACE(::testing::Message() << "V0 " << c.v0);
     const double jump = 0.85 * c.v0;
     const CountingFunction f([jump](double v) { return v < jump ? 1.0 : -1.0; });
     EXPECT_TRUE(is_error(solve_volume_function(f, 0.0, c.v0), EosErrorKind::ConvergenceFailed));
     const auto& x = f.calls();
-    ASSERT_EQ(x.size(), 2 + c.midpoints + 1);
+    ASSERT_EQ(x.size(), c.evaluations);
     EXPECT_EQ(x[x.size() - 1], x[x.size() - 2]);  // the check re-evaluates the last midpoint
-    EXPECT_NEAR(x.back(), jump, 4e-14);
+    EXPECT_NEAR(x.back(), jump, 4e-14 * c.v0);
+  }
+}
+
+TEST(SolveVolumeFunction, ResultDoesNotDependOnTheUnitOfVolume) {
+  // A steep linear pressure: with V0 = 1e-5 the absolute floor 1e-14 of the
+  // step test leaves a residual 1e-9 V0 * 1e11 = 100 > 1e-8 S; the search
+  // continues on the relative tolerance and meets the final test, as it does
+  // at V0 = 1 where the floor is never reached.
+  for (const double v0 : {1.0, 1.1248e-5, 1e-12}) {
+    SCOPED_TRACE(::testing::Message() << "V0 " << v0);
+    const double k = 1.6e11;
+    const auto f = [v0, k](double v) -> EosResult { return k * (1.0 - v / v0); };
+    const double target = 1e8;
+    const auto v = solve_volume_function(f, target, v0);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_LE(std::fabs(*f(*v) - target), 1e-8 * target);
+    EXPECT_NEAR(*v / v0, 1.0 - target / k, 1e-12);
   }
 }
 

@@ -143,8 +143,12 @@ TEST(HollandPowellHeatCapacity, AgainstHighPrecisionValues) {
   // θ/T underflowing to 0 takes the classical limit 3nR.
   const Model soft = Model::make(fo_bm3(), kTr, 1e-300, kAlpha0, kN).value();
   EXPECT_EQ(value_of(soft.molar_heat_capacity_v(kV0, 1e300)), 3.0 * kN * R);
-  // Cv at Tr is the stored reference value.
-  EXPECT_EQ(value_of(m.molar_heat_capacity_v(2.0, kTr)), m.reference_heat_capacity());
+  // Cv at Tr is the stored reference value. The inputs are read at run time
+  // on both sides, as they are in use: an optimiser may otherwise fold one
+  // side with correctly rounded constant arithmetic and the other not.
+  volatile double tr = kTr, theta = kTheta;
+  const Model runtime = Model::make(fo_bm3(), tr, theta, kAlpha0, kN).value();
+  EXPECT_EQ(value_of(runtime.molar_heat_capacity_v(2.0, tr)), runtime.reference_heat_capacity());
 }
 
 TEST(HollandPowellHeatCapacity, IsTheTemperatureDerivativeOfTheEnergy) {

@@ -41,6 +41,54 @@ namespace nb = nanobind;
 // type with .noconvert() so that other dtypes and non-arrays are refused.
 using ArrayIn = nb::ndarray<const double, nb::ro>;
 
+// The array argument of the module's array methods: everything NumPy calls
+// float64 (dtype.type is numpy.float64). An array the view can read in place
+// is borrowed; one it cannot describe (a field of a structured array, whose
+// byte stride is no multiple of 8, or a byte order other than the machine's)
+// is read through a native C-ordered copy made for the call. Other dtypes and
+// non-arrays are refused with the binding layer's argument error.
+struct Float64Array : ArrayIn {};
+
+namespace detail {
+
+// A native C-ordered float64 copy of `source` if NumPy calls its dtype
+// float64; otherwise (or on any failure) an invalid object.
+inline nb::object native_float64_copy(nb::handle source) noexcept {
+  PyObject* numpy = PyImport_ImportModule("numpy");
+  if (!numpy) {
+    PyErr_Clear();
+    return {};
+  }
+  nb::object np = nb::steal(numpy);
+  PyObject* result = nullptr;
+  PyObject* ndarray = PyObject_GetAttrString(numpy, "ndarray");
+  PyObject* float64 = PyObject_GetAttrString(numpy, "float64");
+  if (ndarray && float64 && PyObject_IsInstance(source.ptr(), ndarray) == 1) {
+    PyObject* dtype = PyObject_GetAttrString(source.ptr(), "dtype");
+    PyObject* type = dtype ? PyObject_GetAttrString(dtype, "type") : nullptr;
+    if (type == float64) {
+      PyObject* array = PyObject_GetAttrString(numpy, "array");
+      PyObject* args = PyTuple_Pack(1, source.ptr());
+      PyObject* kwargs = Py_BuildValue("{s:O,s:s}", "dtype", float64, "order", "C");
+      if (array && args && kwargs) result = PyObject_Call(array, args, kwargs);
+      Py_XDECREF(array);
+      Py_XDECREF(args);
+      Py_XDECREF(kwargs);
+    }
+    Py_XDECREF(type);
+    Py_XDECREF(dtype);
+  }
+  Py_XDECREF(ndarray);
+  Py_XDECREF(float64);
+  if (!result) {
+    PyErr_Clear();
+    return {};
+  }
+  return nb::steal(result);
+}
+
+}  // namespace detail
+
 // Parallel thresholds: arrays with more elements go to the worker pool.
 inline constexpr std::size_t kClosedFormThreshold = 65535;
 inline constexpr std::size_t kIsothermalVolumeThreshold = 511;
@@ -275,3 +323,27 @@ inline nb::object vector_array(std::span<const double> values) {
 }
 
 }  // namespace quorvel::py
+
+namespace nanobind::detail {
+
+template <>
+struct type_caster<quorvel::py::Float64Array> {
+  using Inner = make_caster<quorvel::py::ArrayIn>;
+  NB_TYPE_CASTER(quorvel::py::Float64Array, Inner::Name)
+
+  bool from_python(handle src, uint32_t flags, cleanup_list* cleanup) noexcept {
+    const uint32_t exact = flags & ~static_cast<uint32_t>(cast_flags::convert);
+    Inner inner;
+    if (inner.from_python(src, exact, cleanup)) {
+      static_cast<quorvel::py::ArrayIn&>(value) = std::move(inner.value);
+      return true;
+    }
+    object copy = quorvel::py::detail::native_float64_copy(src);
+    if (!copy.is_valid() || !inner.from_python(copy, exact, cleanup)) return false;
+    static_cast<quorvel::py::ArrayIn&>(value) = std::move(inner.value);
+    cleanup->append(copy.release().ptr());  // alive until the call returns
+    return true;
+  }
+};
+
+}  // namespace nanobind::detail

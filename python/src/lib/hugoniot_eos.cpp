@@ -41,7 +41,7 @@ void export_hugoniot_eos(nb::module_& m) {
           "quantity"_a, "value"_a, nb::sig("def evaluate_scalar(self, quantity, value)"))
       .def(
           "evaluate_array",
-          [](const HugoniotEos& self, std::string_view quantity, const ArrayIn& values) {
+          [](const HugoniotEos& self, std::string_view quantity, const Float64Array& values) {
             // Looked up once; an unknown name fails at the first evaluated
             // element, so an empty array succeeds whatever the name.
             const HugoniotQuantity* q = find_quantity(kHugoniotQuantities, quantity);

@@ -112,21 +112,21 @@ void export_rt_eos(nb::module_& m) {
           "pressure"_a, nb::sig("def volume_scalar(self, pressure)"))
       .def(
           "pressure_array",
-          [](const RtEos& self, const ArrayIn& volumes) {
+          [](const RtEos& self, const Float64Array& volumes) {
             return map_model(self.model, volumes, kClosedFormThreshold,
                              [](const auto& model, double v) { return model.pressure(v); }, pressure_block);
           },
           "volumes"_a.noconvert(), nb::sig("def pressure_array(self, volumes)"))
       .def(
           "bulk_modulus_array",
-          [](const RtEos& self, const ArrayIn& volumes) {
+          [](const RtEos& self, const Float64Array& volumes) {
             return map_model(self.model, volumes, kClosedFormThreshold,
                              [](const auto& model, double v) { return model.bulk_modulus(v); }, bulk_modulus_block);
           },
           "volumes"_a.noconvert(), nb::sig("def bulk_modulus_array(self, volumes)"))
       .def(
           "bulk_modulus_derivative_array",
-          [](const RtEos& self, const ArrayIn& volumes, FloatArg<"epsilon"> epsilon_arg) {
+          [](const RtEos& self, const Float64Array& volumes, FloatArg<"epsilon"> epsilon_arg) {
             const double epsilon = epsilon_arg;
             const Holzapfel& model = holzapfel_or_raise(self);
             return map_array(volumes, kClosedFormThreshold,
@@ -135,7 +135,7 @@ void export_rt_eos(nb::module_& m) {
           "volumes"_a.noconvert(), "epsilon"_a, nb::sig("def bulk_modulus_derivative_array(self, volumes, epsilon)"))
       .def(
           "volume_array",
-          [](const RtEos& self, const ArrayIn& pressures) {
+          [](const RtEos& self, const Float64Array& pressures) {
             return map_model(self.model, pressures, kIsothermalVolumeThreshold,
                              [](const auto& model, double p) { return model.volume(p); });
           },

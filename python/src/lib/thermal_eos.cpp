@@ -43,6 +43,9 @@ static_assert(find_quantity<MultiOscillatorModel>("gruneisen_parameter") == null
 static_assert(find_quantity<LinearThermalPressureModel>("gruneisen_parameter") == nullptr);
 static_assert(find_quantity<Dewaele2006Model>("vibrational_pressure_increment") != nullptr);
 static_assert(find_quantity<Dewaele2006Model>("vibrational_pressure") == nullptr);
+static_assert(accepted_count<DorogokupetsOganov2007Model>() == 21);
+static_assert(find_quantity<DorogokupetsOganov2007Model>("absolute_thermal_pressure") != nullptr);
+static_assert(find_quantity<DorogokupetsOganov2007Model>("characteristic_temperature") == nullptr);
 
 // Option texts are tested before any number, the law first.
 DebyeTemperatureLaw parse_debye_temperature_law(std::string_view text) {
@@ -239,6 +242,36 @@ void export_thermal_eos(nb::module_& m) {
   def_factory<"tr", "theta", "alpha0", "n">(cls, "holland_powell_thermal_pressure", &HollandPowellModel::make,
                                             "def holland_powell_thermal_pressure(rt_eos, tr, theta, alpha0, n)");
 
+  cls.def_static(
+      "dorogokupets_oganov_2007",
+      [](const RtEos& rt_eos, FloatArg<"tr"> tr, FloatArg<"theta_b1"> theta_b1, FloatArg<"d_b1"> d_b1,
+         FloatArg<"m_b1"> m_b1, FloatArg<"theta_b2"> theta_b2, FloatArg<"d_b2"> d_b2, FloatArg<"m_b2"> m_b2,
+         FloatArg<"theta_e1"> theta_e1, FloatArg<"m_e1"> m_e1, FloatArg<"theta_e2"> theta_e2, FloatArg<"m_e2"> m_e2,
+         FloatArg<"gamma0"> gamma0, FloatArg<"gamma_inf"> gamma_inf, FloatArg<"beta"> beta,
+         FloatArg<"anharmonic_a"> anharmonic_a, FloatArg<"anharmonic_m"> anharmonic_m,
+         FloatArg<"electronic_e"> electronic_e, FloatArg<"electronic_g"> electronic_g, FloatArg<"defect_h"> defect_h,
+         FloatArg<"defect_s"> defect_s, FloatArg<"n"> n) {
+        // clang-format off
+        const DorogokupetsOganov2007Parameters parameters{
+            tr,
+            theta_b1, d_b1, m_b1,
+            theta_b2, d_b2, m_b2,
+            theta_e1, m_e1,
+            theta_e2, m_e2,
+            gamma0, gamma_inf, beta,
+            anharmonic_a, anharmonic_m,
+            electronic_e, electronic_g,
+            defect_h, defect_s};
+        // clang-format on
+        return ThermalEos{value_or_raise(DorogokupetsOganov2007Model::make(rt_eos.model, parameters, n))};
+      },
+      "rt_eos"_a, "tr"_a, "theta_b1"_a, "d_b1"_a, "m_b1"_a, "theta_b2"_a, "d_b2"_a, "m_b2"_a, "theta_e1"_a, "m_e1"_a,
+      "theta_e2"_a, "m_e2"_a, "gamma0"_a, "gamma_inf"_a, "beta"_a, "anharmonic_a"_a, "anharmonic_m"_a,
+      "electronic_e"_a, "electronic_g"_a, "defect_h"_a, "defect_s"_a, "n"_a,
+      nb::sig("def dorogokupets_oganov_2007(rt_eos, tr, theta_b1, d_b1, m_b1, theta_b2, d_b2, m_b2, theta_e1, m_e1, "
+              "theta_e2, m_e2, gamma0, gamma_inf, beta, anharmonic_a, anharmonic_m, electronic_e, electronic_g, "
+              "defect_h, defect_s, n)"));
+
   // The multi-oscillator model under its two factory names.
   for (const char* name : {"multi_oscillator_gruneisen", "sokolova2016"}) {
     const std::string signature =
@@ -260,7 +293,7 @@ void export_thermal_eos(nb::module_& m) {
           "quantity"_a, "first"_a, "second"_a, nb::sig("def evaluate_scalar(self, quantity, first, second)"))
       .def(
           "evaluate_array",
-          [](const ThermalEos& self, std::string_view quantity, const ArrayIn& first, const ArrayIn& second) {
+          [](const ThermalEos& self, std::string_view quantity, const Float64Array& first, const Float64Array& second) {
             // One private copy of the name for the whole call; the lookup is
             // repeated per element, so an unavailable name surfaces only when
             // an element is evaluated (an empty array always succeeds).
@@ -282,7 +315,7 @@ void export_thermal_eos(nb::module_& m) {
           nb::sig("def volume_with_dac_confinement_scalar(self, cold_pressure, temperature, f_dac)"))
       .def(
           "volume_with_dac_confinement_array",
-          [](const ThermalEos& self, const ArrayIn& cold_pressures, const ArrayIn& temperatures,
+          [](const ThermalEos& self, const Float64Array& cold_pressures, const Float64Array& temperatures,
              FloatArg<"f_dac"> f_dac_arg) {
             const double f_dac = f_dac_arg;
             return map_array2(cold_pressures, temperatures, kThermalThreshold,

@@ -39,6 +39,7 @@
 #include "thermal/debye_anharmonic_helmholtz.hpp"
 #include "thermal/debye_quadratic_thermal_pressure.hpp"
 #include "thermal/dewaele2006.hpp"
+#include "thermal/dorogokupets_oganov2007.hpp"
 #include "thermal/holland_powell_thermal_pressure.hpp"
 #include "thermal/linear_thermal_pressure.hpp"
 #include "thermal/log_volume_thermal_pressure.hpp"
@@ -89,6 +90,7 @@ class MieGruneisenOfForm : public MieGruneisen<RtModel> {
 
 using AsymptoticPowerLawModel = AsymptoticPowerLawMieGruneisenDebye<RtModel>;
 using Dewaele2006Model = Dewaele2006<RtModel>;
+using DorogokupetsOganov2007Model = DorogokupetsOganov2007<RtModel>;
 using LinearThermalPressureModel = LinearThermalPressure<RtModel>;
 using DebyeQuadraticModel = DebyeQuadraticThermalPressure<RtModel>;
 using DebyeAnharmonicHelmholtzModel = DebyeAnharmonicHelmholtz<RtModel>;
@@ -124,6 +126,14 @@ inline constexpr QuantityTable<M> kDewaeleTables[] = {kCommonQuantities<M>, kGru
                                                       kCharacteristicTemperatureQuantity<M>,
                                                       kPressureIncrementQuantities<M>};
 
+// The Mie–Grüneisen family's thermal energies without a vibrational pressure
+// or θ(V), and the thermal pressure from 0 K; γ is the thermodynamic one.
+template <class M>
+inline constexpr QuantityTable<M> kFreeEnergyOscillatorTables[] = {
+    kCommonQuantities<M>,  kCaloricQuantities<M>, kGruneisenQuantity<M>, kEnergyQuantities<M>,
+    kHelmholtzQuantity<M>, kAbsoluteThermalPressureQuantity<M>,
+};
+
 // A caloric Helmholtz-energy model with a cold curve: free energies, but no
 // separate thermal energy or entropy.
 template <class M>
@@ -143,6 +153,8 @@ template <> struct ThermalVariant<AsymptoticPowerLawModel>
     : ThermalVariantData<AsymptoticPowerLawModel, 0, kMieGruneisenFamilyTables<AsymptoticPowerLawModel>> {};
 template <> struct ThermalVariant<Dewaele2006Model>
     : ThermalVariantData<Dewaele2006Model, 1, kDewaeleTables<Dewaele2006Model>> {};
+template <> struct ThermalVariant<DorogokupetsOganov2007Model>
+    : ThermalVariantData<DorogokupetsOganov2007Model, 2, kFreeEnergyOscillatorTables<DorogokupetsOganov2007Model>> {};
 template <> struct ThermalVariant<LinearThermalPressureModel>
     : ThermalVariantData<LinearThermalPressureModel, 3, kCommonTablesOnly<LinearThermalPressureModel>> {};
 template <> struct ThermalVariant<DebyeQuadraticModel>
@@ -172,6 +184,7 @@ template <> struct ThermalVariant<ThermalReferenceStateModel>
 
 using ThermalModelVariant = std::variant<AsymptoticPowerLawModel,        // 0
                                          Dewaele2006Model,               // 1
+                                         DorogokupetsOganov2007Model,    // 2
                                          LinearThermalPressureModel,     // 3
                                          DebyeQuadraticModel,            // 4
                                          DebyeAnharmonicHelmholtzModel,  // 5
@@ -206,6 +219,7 @@ struct MembersInTableOrder<std::variant<M...>> {
 }  // namespace detail
 
 static_assert(detail::MembersInTableOrder<ThermalModelVariant>::value);
+static_assert(std::variant_size_v<ThermalModelVariant> == std::size(kThermalModelNames));
 
 class ThermalModel {
  public:

@@ -16,6 +16,8 @@
 //                        of a Helmholtz-energy model (cold curve included)
 //   pressure increments  anharmonic, electronic and vibrational parts of a
 //                        thermal pressure measured from Tr
+//   absolute             "absolute_thermal_pressure", the thermal pressure
+//                        from 0 K of a model that measures it from Tr
 //
 // Which families a model type accepts is data of the model set
 // (`ThermalVariant<M>::tables`, thermal_model.hpp). Names are compared exactly: whole text, byte for byte,
@@ -147,6 +149,12 @@ inline constexpr Quantity<M> kPressureIncrementQuantities[] = {
      [](const M& m, double v, double t) noexcept { return m.electronic_pressure_increment(v, t); }},
     {"vibrational_pressure_increment",
      [](const M& m, double v, double t) noexcept { return m.vibrational_pressure_increment(v, t); }},
+};
+
+template <class M>
+inline constexpr Quantity<M> kAbsoluteThermalPressureQuantity[] = {
+    {"absolute_thermal_pressure",
+     [](const M& m, double v, double t) noexcept { return m.absolute_nonreference_pressure(v, t); }},
 };
 
 // ---------------------------------------------------------------------------
