@@ -137,6 +137,9 @@ class ThermalEos:
     def holland_powell_thermal_pressure(rt_eos: RtEos, tr: float, theta: float, alpha0: float, n: float) -> ThermalEos: ...
 
     @staticmethod
+    def dorogokupets_oganov_2007(rt_eos: RtEos, tr: float, theta_b1: float, d_b1: float, m_b1: float, theta_b2: float, d_b2: float, m_b2: float, theta_e1: float, m_e1: float, theta_e2: float, m_e2: float, gamma0: float, gamma_inf: float, beta: float, anharmonic_a: float, anharmonic_m: float, electronic_e: float, electronic_g: float, defect_h: float, defect_s: float, n: float) -> ThermalEos: ...
+
+    @staticmethod
     def multi_oscillator_gruneisen(rt_eos: RtEos, tr: float, qe1o: float, me1: float, qe2o: float, me2: float, delta: float, t: float, a_0: float, m: float, g: float, e_0: float, beta: float = 0.0, qbo: float = 1.0, d: float = 1.0, mb: float = 0.0, qb1o: float = 1.0, d1: float = 1.0, mb1: float = 0.0, n: float | None = None) -> ThermalEos: ...
 
     @staticmethod
