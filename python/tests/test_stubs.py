@@ -1,11 +1,12 @@
 """The type stubs: in step with the module, fully typed, shipped, and true."""
 
 import importlib.resources
-import importlib.util
 import pathlib
 import re
+import runpy
 import subprocess
 import sys
+import types
 
 import numpy as np
 import pytest
@@ -20,10 +21,7 @@ STUB = ROOT / "python" / "quorvel" / "_engine.pyi"
 def stubs():
     """scripts/engine_stubs.py, loaded as a module."""
     pytest.importorskip("nanobind.stubgen")
-    spec = importlib.util.spec_from_file_location("engine_stubs", ROOT / "scripts" / "engine_stubs.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return types.SimpleNamespace(**runpy.run_path(str(ROOT / "scripts" / "engine_stubs.py")))
 
 
 @pytest.fixture(scope="module")
