@@ -186,3 +186,42 @@ def test_model_is_not_modified(data):
     fit_result = _engine.fit_rt_eos_native(model, NAMES, START, LOWER, UPPER, data["P"], data["V"], data["sigma_P"])
     assert fit_result.success
     assert model.pressure_scalar(100.0) == _engine.RtEos.bm3(*START).pressure_scalar(100.0)
+
+
+def test_text_signatures():
+    assert _engine.fit_rt_eos_native.__doc__ == (
+        'fit_rt_eos_native(model, parameter_names, initial, lower, upper, pressure, volume, pressure_sigma, '
+        'volume_sigma=None, observation_cholesky=None, loss="linear", f_scale=1.0, max_nfev=None)')
+    assert _engine.fit_thermal_eos_native.__doc__ == (
+        'fit_thermal_eos_native(model, parameter_names, initial, lower, upper, pressure, volume, temperature, '
+        'pressure_sigma, volume_sigma=None, temperature_sigma=None, observation_cholesky=None, loss="linear", '
+        'f_scale=1.0, max_nfev=None)')
+
+
+def test_argument_types_are_named(data):
+    with pytest.raises(TypeError, match="f_scale"):
+        fit(data, f_scale="wide")
+    with pytest.raises(TypeError):
+        fit(data, max_nfev=-1)
+    with pytest.raises(TypeError):
+        _engine.fit_rt_eos_native(start_model(), NAMES, START.astype(np.float32), LOWER, UPPER, data["P"],
+                                  data["V"], data["sigma_P"])
+    with pytest.raises(TypeError):
+        _engine.fit_rt_eos_native(_engine.ThermalEos.linear_thermal_pressure(start_model(), 300.0, 0.005), NAMES,
+                                  START, LOWER, UPPER, data["P"], data["V"], data["sigma_P"])
+
+
+def test_fits_run_concurrently_with_identical_results(data):
+    """The fit runs detached from the interpreter; threads do not disturb each other."""
+    from conftest import run_together
+
+    expected = fit(data, latent=True)
+    results = [None] * 4
+
+    def work(i):
+        results[i] = fit(data, latent=True)
+
+    run_together(work)
+    for r in results:
+        np.testing.assert_array_equal(r.x, expected.x)
+        np.testing.assert_array_equal(r.parameter_covariance, expected.parameter_covariance)

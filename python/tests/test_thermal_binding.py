@@ -21,6 +21,9 @@ NATIVE_NAMES = {
     "APL": ["Tr", "theta0", "gamma0", "a", "b", "n"],
     "D06": ["Tr", "theta0", "gamma0", "gamma_inf", "beta", "anharmonic_a", "anharmonic_m", "electronic_e",
             "electronic_g", "n"],
+    "DO07": ["Tr", "theta_B1", "d_B1", "m_B1", "theta_B2", "d_B2", "m_B2", "theta_E1", "m_E1", "theta_E2", "m_E2",
+             "gamma0", "gamma_inf", "beta", "anharmonic_a", "anharmonic_m", "electronic_e", "electronic_g",
+             "defect_H", "defect_S", "n"],
     "LIN": ["Tr", "alpha_KT"],
     "DQ": ["Tr", "theta0", "gamma0", "q", "n", "A", "m"],
     "DAH": ["Tr", "theta0", "gamma0", "q", "b1", "b2", "b3"],
@@ -81,7 +84,9 @@ def build_with(code, name, value):
     return getattr(ThermalEos, factory)(getattr(RtEos, rt_factory)(*rt_args), *args, **kwargs)
 
 
-def perturbed(value):
+def perturbed(code, name, value):
+    if code == "DO07" and (name.startswith("m_") or name == "n"):
+        return value + 0.001  # the mode counts must keep summing to 3n within 0.005
     return value * 1.03 if value != 0.0 else 0.01
 
 
@@ -107,7 +112,7 @@ def cases():
 
 @pytest.mark.parametrize("code, name", list(cases()), ids=[f"{c}-{n}" for c, n in cases()])
 def test_each_name_sets_its_parameter(code, name):
-    value = perturbed(current_value(code, name))
+    value = perturbed(code, name, current_value(code, name))
     target = build_with(code, name, value)
     data = pressures_of(target)
     # Tr of the anharmonic Debye Helmholtz model does not enter its pressure,

@@ -577,3 +577,18 @@ def test_dorogokupets_oganov_mode_counts_add_up_to_3n(modes, accepted):
         with pytest.raises(Exception) as excinfo:
             call("dorogokupets_oganov_2007", **overrides)
         assert excinfo.value.code == "eos.invalid_parameter"
+
+
+@pytest.mark.parametrize("factory, defaults", [
+    ("dewaele_2006", {"thermal_pressure_reference": "reference_temperature", "zero_point_pressure": "omitted"}),
+    ("thermal_reference_state", {"alpha1": 0.0, "thermal_expansion_law": "constant",
+                                 "reference_volume_law": "integrated_expansivity",
+                                 "bulk_modulus_law": "linear_temperature", "beta1": 0.0, "beta2": 0.0, "beta3": 0.0,
+                                 "kprime_log_coefficient": 0.0}),
+])
+def test_defaults_are_the_documented_values(factory, defaults):
+    rt, kwargs, _ = ORDERED[factory]
+    implicit = call(factory)
+    same_model(implicit, call(factory, **defaults))
+    # And by position, every argument given.
+    same_model(implicit, getattr(ThermalEos, factory)(rt(), *kwargs.values(), *defaults.values()))

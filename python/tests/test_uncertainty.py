@@ -161,3 +161,11 @@ def test_result_classes_cannot_be_created_or_changed():
     assert _engine.LinearPropagation.__doc__ == "Private result of native delta-method covariance propagation."
     assert _engine.MonteCarloSummary.__doc__ == "Private result of native Monte Carlo summary statistics."
     assert _engine.LinearPropagation.__module__ == "quorvel._engine"
+
+
+def test_text_signatures_and_named_float():
+    assert _engine.linear_uncertainty.__doc__ == (
+        "linear_uncertainty(jacobian, covariance, state_variance, full_covariance=False)")
+    assert _engine.monte_carlo_summary.__doc__ == "monte_carlo_summary(samples, confidence, full_covariance=False)"
+    with pytest.raises(TypeError, match="confidence"):
+        _engine.monte_carlo_summary(np.ones((3, 1)), "high")

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 namespace quorvel::fit {
@@ -22,11 +21,10 @@ bool product(std::size_t n, std::size_t k, std::size_t& out) noexcept {
   return true;
 }
 
-// A sample count as it enters the arithmetic.
-double count_as_double(std::size_t n) noexcept {
-  constexpr std::uint64_t cap = 4294967295u;
-  return static_cast<double>(static_cast<std::uint64_t>(n) > cap ? cap : static_cast<std::uint64_t>(n));
-}
+// A sample count as it enters the arithmetic: exact (as a double) for every
+// count a vector can hold, so means and variances stay right however many
+// samples there are.
+double count_as_double(std::size_t n) noexcept { return static_cast<double>(n); }
 
 // IEEE total order restricted to finite values: -0 sorts before +0.
 bool total_order_less(double a, double b) noexcept {

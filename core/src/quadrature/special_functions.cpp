@@ -3,8 +3,10 @@
 #include <cmath>
 #include <optional>
 
-#include "quadrature/quadrature.hpp"
 #include "numeric/cube_root.hpp"
+#include "numeric/exponential_minus_one.hpp"
+#include "numeric/vector_clones.hpp"
+#include "quadrature/quadrature.hpp"
 
 namespace quorvel {
 
@@ -18,11 +20,19 @@ std::optional<EosError> check_temperature(double temperature) noexcept {
   return std::nullopt;
 }
 
+// t³/(e^t - 1) without branches (0/0 at t = 0 is selected away).
+inline double debye_integrand_value(double t) noexcept {
+  const double g = t * t * t / exponential_minus_one(t);
+  return std::fabs(t) < kMachineEpsilon ? 0.0 : g;
+}
+
 }  // namespace
 
-EosResult debye_integrand(double t) noexcept {
-  if (std::fabs(t) < kMachineEpsilon) return 0.0;
-  return guard(t * t * t / std::expm1(t));
+EosResult debye_integrand(double t) noexcept { return guard(debye_integrand_value(t)); }
+
+QUORVEL_VECTOR_CLONES void debye_integrand_batch(const double* __restrict t, double* __restrict y,
+                                                 std::size_t n) noexcept {
+  for (std::size_t i = 0; i < n; ++i) y[i] = debye_integrand_value(t[i]);
 }
 
 EosResult debye_function_3(double x) noexcept {
@@ -33,7 +43,8 @@ EosResult debye_function_3(double x) noexcept {
     return guard(x2 * x2 / (-1680.0) + (x2 / 20.0 + (1.0 + (-3.0 * x * 0.125))));
   }
   if (x > kDebyeAsymptoticAbove) return guard(kPiToTheFourth / (x * x * x * 5.0));
-  const EosResult integral = quadrature::integrate(debye_integrand, 0.0, x);
+  const EosResult integral = quadrature::integrate_batched(
+      [](const double* t, double* y, std::size_t n) { debye_integrand_batch(t, y, n); }, 0.0, x);
   if (!integral) return integral;
   return guard(3.0 * *integral / (x * x * x));
 }

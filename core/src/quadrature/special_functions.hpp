@@ -4,6 +4,8 @@
 //                                x < 0.001:   1 - 3x/8 + x²/20 - x⁴/1680
 //                                x > 150:     π⁴/(5x³)
 //                                otherwise:   integrate(t³/expm1(t), 0, x)
+//                                             (the integrand evaluated in
+//                                             batches, integrate_batched)
 //   einstein_energy(θ, n, T)   3nRθ/(e^(θ/T) - 1)                  J/mol
 //   bose_mode_energy(θ, T, m)  θ(m-1)/(2m) + Tθm/((Tm + θ)((1 + θ/(mT))^m - 1))   K
 //                              (tends to θ/2 + θ/(e^(θ/T) - 1) as m → ∞)
@@ -16,6 +18,8 @@
 // than overflow at large θ/T. Every result passes the finiteness guard.
 #pragma once
 
+#include <cstddef>
+
 #include "error/eos_error.hpp"
 
 namespace quorvel {
@@ -25,7 +29,11 @@ inline constexpr double kPiToTheFourth = 97.40909103400242;
 inline constexpr double kMachineEpsilon = 0x1p-52;
 
 // Integrand of D3: t³/expm1(t), and 0 for |t| < 2^-52 (removable singularity).
+// e^t - 1 is the engine's branch-free exponential_minus_one.
 EosResult debye_integrand(double t) noexcept;
+// The same for n arguments at once, in vector lanes: y[i] is the value of
+// debye_integrand(t[i]) to the bit. Non-finite values are left to the caller.
+void debye_integrand_batch(const double* t, double* y, std::size_t n) noexcept;
 
 // D3(x); x must be positive and finite ("Debye-function argument").
 EosResult debye_function_3(double x) noexcept;

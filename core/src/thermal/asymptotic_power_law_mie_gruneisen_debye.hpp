@@ -18,6 +18,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -91,6 +92,43 @@ class AsymptoticPowerLawMieGruneisenDebye {
     if (!gamma) return gamma;
     return guard(*gamma * (*e - *e_ref) / volume / thermal::kEnergyPerPressureVolume);
   }
+
+  // thermal_pressure(V, ·) for the temperature search (thermal::isochore):
+  // the same checks, operations and errors in the same order, with θ(V), γ(V)
+  // and the energy at Tr kept from the first call that computes them.
+  class Isochore {
+   public:
+    Isochore(const AsymptoticPowerLawMieGruneisenDebye& model, double volume) noexcept
+        : m_(model), volume_(volume) {}
+    EosResult operator()(double temperature) noexcept {
+      if (auto e = thermal::check_temperature(temperature)) return std::unexpected(*e);
+      if (auto e = thermal::check_volume(volume_)) return std::unexpected(*e);
+      if (!theta_) {
+        const EosResult theta = m_.theta_at(volume_);
+        if (!theta) return theta;
+        theta_ = *theta;
+      }
+      const EosResult e = m_.energy_at(*theta_, temperature);
+      if (!e) return e;
+      if (!reference_energy_) {
+        const EosResult e_ref = m_.energy_at(*theta_, m_.tr_);
+        if (!e_ref) return e_ref;
+        reference_energy_ = *e_ref;
+      }
+      if (!gamma_) {
+        const EosResult gamma = m_.gruneisen_at(volume_);
+        if (!gamma) return gamma;
+        gamma_ = *gamma;
+      }
+      return guard(*gamma_ * (*e - *reference_energy_) / volume_ / thermal::kEnergyPerPressureVolume);
+    }
+
+   private:
+    const AsymptoticPowerLawMieGruneisenDebye& m_;
+    double volume_;
+    std::optional<double> theta_, reference_energy_, gamma_;
+  };
+  Isochore thermal_pressure_isochore(double volume) const noexcept { return Isochore(*this, volume); }
 
   // --- CaloricEos -----------------------------------------------------------
   EosResult molar_heat_capacity_v(double volume, double temperature) const noexcept {

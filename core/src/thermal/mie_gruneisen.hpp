@@ -199,6 +199,68 @@ class MieGruneisen {
     return guard(*gamma * delta_energy / volume / thermal::kEnergyPerPressureVolume);
   }
 
+  // thermal_pressure(V, ·) for the temperature search (thermal::isochore):
+  // the same checks, operations and errors in the same order, with θ(V), γ(V)
+  // and the reference energy kept from the first call that computes them.
+  class Isochore {
+   public:
+    Isochore(const MieGruneisen& model, double volume) noexcept : m_(model), volume_(volume) {}
+    EosResult operator()(double temperature) noexcept {
+      if (auto e = thermal::check_volume(volume_)) return std::unexpected(*e);
+      if (auto e = thermal::check_temperature(temperature)) return std::unexpected(*e);
+      if (!theta_) {
+        const EosResult theta = m_.theta_at(volume_);
+        if (!theta) return theta;
+        theta_ = *theta;
+      }
+      double delta_energy = 0.0;
+      switch (m_.reference_) {
+        case ThermalPressureReference::ReferenceTemperature: {
+          const EosResult e = m_.energy_at(*theta_, temperature);
+          if (!e) return e;
+          if (!reference_energy_) {
+            const EosResult e_ref = m_.energy_at(*theta_, m_.tr_);
+            if (!e_ref) return e_ref;
+            reference_energy_ = *e_ref;
+          }
+          delta_energy = *e - *reference_energy_;
+          break;
+        }
+        case ThermalPressureReference::ReferenceIsentrope: {
+          const double t_s = m_.tr_ * *theta_ / m_.theta0_;
+          if (auto err = thermal::check_temperature(t_s)) return std::unexpected(*err);
+          const EosResult e = m_.energy_at(*theta_, temperature);
+          if (!e) return e;
+          if (!reference_energy_) {
+            const EosResult e_ref = m_.energy_at(*theta_, t_s);
+            if (!e_ref) return e_ref;
+            reference_energy_ = *e_ref;
+          }
+          delta_energy = *e - *reference_energy_;
+          break;
+        }
+        case ThermalPressureReference::AbsoluteZero: {
+          const EosResult e = m_.energy_at(*theta_, temperature);
+          if (!e) return e;
+          delta_energy = *e;
+          break;
+        }
+      }
+      if (!gamma_) {
+        const EosResult gamma = m_.gruneisen_at(volume_);
+        if (!gamma) return gamma;
+        gamma_ = *gamma;
+      }
+      return guard(*gamma_ * delta_energy / volume_ / thermal::kEnergyPerPressureVolume);
+    }
+
+   private:
+    const MieGruneisen& m_;
+    double volume_;
+    std::optional<double> theta_, reference_energy_, gamma_;
+  };
+  Isochore thermal_pressure_isochore(double volume) const noexcept { return Isochore(*this, volume); }
+
   // Thermal pressure measured from Tr: P_th(V, T) - P_th(V, Tr), which is
   // P_th itself for reference_temperature.
   EosResult thermal_pressure_increment(double volume, double temperature) const noexcept {

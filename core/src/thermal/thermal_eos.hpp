@@ -129,11 +129,25 @@ EosResult isothermal_pressure(const M& m, double volume) noexcept {
   return m.isothermal_model().pressure(volume);
 }
 
+template <ThermalEos M>
+EosResult thermal_pressure(const M& m, double volume, double temperature) noexcept;
+
+// P_th(V, T) at one volume as a function of T alone: what the temperature
+// search solves. A model may supply thermal_pressure_isochore(V), a function
+// object that gives the values and errors of thermal_pressure(V, T) at every
+// T while computing the parts that do not depend on T (θ(V), γ(V), the
+// energy at Tr) once per search instead of once per temperature.
+template <ThermalEos M>
+auto isochore(const M& m, double volume) noexcept {
+  if constexpr (requires { m.thermal_pressure_isochore(volume); })
+    return m.thermal_pressure_isochore(volume);
+  else
+    return [&m, volume](double t) { return thermal::thermal_pressure(m, volume, t); };
+}
+
 // ---------------------------------------------------------------------------
 // The operations (dispatching: a model member of the same name wins).
 
-template <ThermalEos M>
-EosResult thermal_pressure(const M& m, double volume, double temperature) noexcept;
 template <ThermalEos M>
 EosResult pressure(const M& m, double volume, double temperature) noexcept;
 template <ThermalEos M>
@@ -194,9 +208,7 @@ EosResult temperature(const M& m, double pressure, double volume) noexcept {
   const EosResult p_iso = thermal::isothermal_pressure(m, volume);
   if (!p_iso) return p_iso;
   const double target = pressure - *p_iso;
-  return root::solve_temperature_function(
-      [&m, volume](double t) { return thermal::thermal_pressure(m, volume, t); }, target,
-      thermal::reference_temperature(m));
+  return root::solve_temperature_function(thermal::isochore(m, volume), target, thermal::reference_temperature(m));
 }
 
 // V with P(V, T) = P, searched from V0 of the isothermal part.

@@ -174,5 +174,90 @@ TEST(AdaptiveSimpson, ErrorsInTheRightHalfAreReturnedUnchanged) {
   EXPECT_EQ(r.error(), EosError::bracketing_failed());
 }
 
+// A batch integrand over a scalar formula, counting the points it is given.
+struct CountingBatch {
+  double (*formula)(double);
+  mutable long points = 0;
+  void operator()(const double* x, double* y, std::size_t n) const {
+    points += static_cast<long>(n);
+    for (std::size_t i = 0; i < n; ++i) y[i] = formula(x[i]);
+  }
+};
+
+struct BatchedCase {
+  std::string_view name;
+  double (*f)(double);
+  double a, b;
+  bool tree_fits;  // in the level-by-level arrays
+};
+
+// Smooth, steep, oscillating and peaked integrands: trees from one level to
+// many levels deep, and some far larger than the level-by-level arrays hold.
+const BatchedCase kBatchedCases[] = {
+    {"constant", [](double) { return 2.0; }, 0.0, 3.0, true},
+    {"exponential", [](double x) { return std::exp(x); }, -2.0, 5.0, true},
+    {"negative interval", [](double x) { return std::sin(x) * x; }, -7.0, -1.0, true},
+    {"narrow gaussian", [](double x) { return std::exp(-200.0 * x * x); }, -3.0, 4.0, true},
+    {"oscillating", [](double x) { return std::cos(40.0 * x) * std::exp(-x); }, 0.0, 6.0, false},
+    {"sqrt cusp (depth limit)", [](double x) { return std::sqrt(std::fabs(x)); }, -1.0, 2.0, true},
+    {"lorentzian", [](double x) { return 1.0 / (1e-8 + x * x); }, -1.0, 1.3, false},
+    {"debye integrand", [](double t) { return t < 0x1p-52 ? 0.0 : t * t * t / std::expm1(t); }, 0.0, 60.0, true},
+};
+
+TEST(IntegrateBatched, EqualsTheRecursionToTheBit) {
+  for (const auto& c : kBatchedCases) {
+    SCOPED_TRACE(c.name);
+    const CountingBatch batch{c.f};
+    CountingIntegrand scalar{c.f};
+    const double expected = value_of(quadrature::integrate(scalar, c.a, c.b));
+    EXPECT_EQ(value_of(quadrature::integrate_batched(batch, c.a, c.b)), expected);
+    EXPECT_EQ(value_of(quadrature::integrate_batched(batch, c.b, c.a)), -expected);
+  }
+}
+
+TEST(IntegrateBatched, EvaluatesThePointsOfTheRecursionOnceEach) {
+  // Every tree that fits is evaluated level by level with exactly the
+  // recursion's points; a tree that does not fit is abandoned and the
+  // recursion runs instead.
+  for (const auto& c : kBatchedCases) {
+    SCOPED_TRACE(c.name);
+    const CountingBatch batch{c.f};
+    CountingIntegrand scalar{c.f};
+    (void)quadrature::integrate(scalar, c.a, c.b);
+    (void)quadrature::integrate_batched(batch, c.a, c.b);
+    if (c.tree_fits)
+      EXPECT_EQ(batch.points, scalar.calls);
+    else
+      EXPECT_GT(batch.points, scalar.calls);
+  }
+}
+
+TEST(IntegrateBatched, BoundsAndNonFiniteValuesAsTheRecursion) {
+  const CountingBatch batch{[](double x) { return x * x; }};
+  EXPECT_EQ(value_of(quadrature::integrate_batched(batch, 2.0, 2.0)), 0.0);
+  EXPECT_EQ(batch.points, 0);
+  for (double bound : {inf, -inf, nan}) {
+    SCOPED_TRACE(bound);
+    EXPECT_TRUE(is_error(quadrature::integrate_batched(batch, 0.0, bound), EosErrorKind::InvalidState,
+                         "integration bounds", "must be finite"));
+    EXPECT_TRUE(is_error(quadrature::integrate_batched(batch, bound, 1.0), EosErrorKind::InvalidState,
+                         "integration bounds", "must be finite"));
+  }
+  EXPECT_EQ(batch.points, 0);
+  // A pole at a panel end, and an overflow deep inside the refinement.
+  const CountingBatch pole{[](double x) { return 1.0 / (x - 1.0); }};
+  EXPECT_TRUE(is_error(quadrature::integrate_batched(pole, 0.0, 2.0), EosErrorKind::NonFiniteResult));
+  const CountingBatch overflow{[](double x) { return std::exp(1e3 * x * x) * 1e-300; }};
+  EXPECT_TRUE(is_error(quadrature::integrate_batched(overflow, 0.0, 1.0), EosErrorKind::NonFiniteResult));
+  EXPECT_TRUE(is_error(quadrature::integrate(
+                           [&](double x) {
+                             double y;
+                             overflow(&x, &y, 1);
+                             return y;
+                           },
+                           0.0, 1.0),
+                       EosErrorKind::NonFiniteResult));
+}
+
 }  // namespace
 }  // namespace quorvel

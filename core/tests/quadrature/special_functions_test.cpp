@@ -140,6 +140,27 @@ TEST(DebyeIntegrand, RemovableSingularityAndValues) {
   EXPECT_EQ(value_of(debye_integrand(1000.0)), 0.0);
 }
 
+TEST(DebyeFunction3, QuadratureEqualsTheRecursiveIntegralToTheBit) {
+  // The integrand is evaluated in vector batches, level by level; the value
+  // is that of the depth-first recursion over the scalar integrand.
+  for (double x = 0.001; x <= 150.0; x *= 1.09) {
+    SCOPED_TRACE(x);
+    const double integral = value_of(quadrature::integrate(debye_integrand, 0.0, x));
+    EXPECT_EQ(value_of(debye_function_3(x)), 3.0 * integral / (x * x * x));
+  }
+}
+
+TEST(DebyeIntegrand, BatchEqualsScalarToTheBit) {
+  // Lengths that leave every remainder of the vector width.
+  double t[67], y[67];
+  for (int n : {1, 7, 8, 9, 31, 67}) {
+    SCOPED_TRACE(n);
+    for (int i = 0; i < n; ++i) t[i] = i % 5 == 0 ? 1e-18 * i : 0.37 * i * i / n;
+    debye_integrand_batch(t, y, static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(y[i], value_of(debye_integrand(t[i]))) << t[i];
+  }
+}
+
 struct EnergyCase {
   std::string_view name;
   EosResult actual;

@@ -8,6 +8,7 @@
 
 #include "isothermal/bm3.hpp"
 #include "support/expect_error.hpp"
+#include "thermal/isochore_checks.hpp"
 #include "thermal/mie_gruneisen.hpp"
 #include "thermal/thermal_identities.hpp"
 
@@ -25,6 +26,8 @@ constexpr double R = 8.31446261815324;
 using Model = AsymptoticPowerLawMieGruneisenDebye<BM3>;
 static_assert(CaloricEos<Model>);
 static_assert(HasGruneisenFunction<Model>);
+// The temperature search computes the T-independent parts once.
+static_assert(requires(const Model& m) { m.thermal_pressure_isochore(1.0); });
 
 constexpr double kV0 = 1.1248, kTr = 300.0, kTheta0 = 773.0, kGamma0 = 1.5, kA = 0.6, kB = 2.0, kN = 2.0;
 BM3 mgo_bm3() { return BM3::make(kV0, 160.0, 4.0).value(); }
@@ -223,6 +226,15 @@ TEST(AsymptoticPowerLawIdentities, AllStates) {
     testing::expect_identities(make_model(kA, b), states);
   }
   testing::expect_identities(make_model(1.0, 1.0), states);
+}
+
+TEST(AsymptoticPowerLawTemperatureSearch, IsochoreAnswersAsThermalPressure) {
+  for (double b : {0.0, kB}) {
+    SCOPED_TRACE(b);
+    const Model m = make_model(kA, b);
+    testing::expect_isochore_is_thermal_pressure(m);
+    testing::expect_temperature_search_unchanged(m);
+  }
 }
 
 }  // namespace

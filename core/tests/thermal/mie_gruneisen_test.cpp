@@ -11,6 +11,7 @@
 
 #include "isothermal/bm3.hpp"
 #include "support/expect_error.hpp"
+#include "thermal/isochore_checks.hpp"
 #include "thermal/thermal_identities.hpp"
 
 namespace quorvel {
@@ -27,6 +28,8 @@ constexpr double R = 8.31446261815324;
 using Model = MieGruneisen<BM3>;
 static_assert(CaloricEos<Model>);
 static_assert(HasGruneisenFunction<Model>);
+// The temperature search computes the T-independent parts once.
+static_assert(requires(const Model& m) { m.thermal_pressure_isochore(1.0); });
 
 // MgO (Speziale et al. style parameters): V0 = 1.1248 J/bar, K0 = 160 GPa,
 // K0' = 4, θ0 = 773 K, γ0 = 1.5, q = 1.5, n = 2, Tr = 300 K.
@@ -410,6 +413,14 @@ TEST(MieGruneisenIdentities, TemperatureAtTheReferencePressureIsTr) {
     const double v = 1.0;
     const double p = value_of(m.isothermal_model().pressure(v)) + value_of(m.thermal_pressure(v, kTr));
     EXPECT_EQ(value_of(thermal::temperature(m, p, v)), kTr);
+  }
+}
+
+TEST(MieGruneisenTemperatureSearch, IsochoreAnswersAsThermalPressure) {
+  for (const auto& [name, m] : all_variants()) {
+    SCOPED_TRACE(trace(m, name));
+    testing::expect_isochore_is_thermal_pressure(m);
+    testing::expect_temperature_search_unchanged(m);
   }
 }
 

@@ -202,7 +202,9 @@ TEST(MultiOscillatorGruneisenTerms, MatchIndependentReference) {
     const double s = std::exp(log_scaling(p, x));
     EXPECT_NEAR(terms.gamma, free_volume_gamma(p, v), 1e-12 * std::fabs(terms.gamma));
     EXPECT_NEAR(terms.theta_b / p.qbo, s, 1e-10 * s);
-    EXPECT_EQ(terms.theta_b / p.qbo, terms.theta_e2 / p.qe2o);
+    // One scaling for all four characteristic temperatures.
+    for (double scaled : {terms.theta_b1 / p.qb1o, terms.theta_e1 / p.qe1o, terms.theta_e2 / p.qe2o})
+      EXPECT_NEAR(scaled, terms.theta_b / p.qbo, 4e-16 * s);
     EXPECT_TRUE(agree(m.gruneisen_integral(x), std::log(s), 1e-10, 1e-14));
     for (double t : {100.0, kTr, 1500.0, 3000.0}) {
       const double expected = reference_thermal_pressure(p, kN, v, t);

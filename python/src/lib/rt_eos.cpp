@@ -1,5 +1,6 @@
 #include "lib/rt_eos.hpp"
 
+#include <concepts>
 #include <string>
 
 #include "isothermal/block_evaluation.hpp"
@@ -7,6 +8,7 @@
 #include "lib/errors.hpp"
 #include "lib/float_argument.hpp"
 #include "lib/gc_slots.hpp"
+#include "root/volume_block.hpp"
 
 namespace quorvel::py {
 
@@ -60,6 +62,18 @@ constexpr auto pressure_block = []<isothermal::HasPressureFormula M>(const M& mo
 constexpr auto bulk_modulus_block = []<isothermal::HasBulkModulusFormula M>(const M& model, const double* in,
                                                                             double* out, std::size_t n) {
   return isothermal::evaluate_block([&model](double v) { return model.bulk_modulus_formula(v); }, in, out, n);
+};
+
+// Lock-step volume searches over the vectorised pressure formula, for the
+// models whose volume is the plain search over that formula.
+template <class M>
+concept VolumeSearchOverFormula = std::same_as<M, BM2> || std::same_as<M, BM3> || std::same_as<M, BM4> ||
+                                  std::same_as<M, Vinet>;
+static_assert(kBlockSize <= root::kVolumeBlockSize, "a block of the array map fits the lock-step search");
+constexpr auto volume_block = []<VolumeSearchOverFormula M>(const M& model, const double* in, double* out,
+                                                            std::size_t n) {
+  return root::solve_volume_block([&model](double v) { return model.pressure_formula(v); },
+                                  static_cast<double>(model.v0()), in, out, n);
 };
 
 const Holzapfel& holzapfel_or_raise(const RtEos& self) {
@@ -137,7 +151,7 @@ void export_rt_eos(nb::module_& m) {
           "volume_array",
           [](const RtEos& self, const Float64Array& pressures) {
             return map_model(self.model, pressures, kIsothermalVolumeThreshold,
-                             [](const auto& model, double p) { return model.volume(p); });
+                             [](const auto& model, double p) { return model.volume(p); }, volume_block);
           },
           "pressures"_a.noconvert(), nb::sig("def volume_array(self, pressures)"))
       .def("__repr__", [](const RtEos& self) {

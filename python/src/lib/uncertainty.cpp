@@ -11,6 +11,7 @@
 #include "fit/uncertainty.hpp"
 #include "lib/array_map.hpp"
 #include "lib/errors.hpp"
+#include "lib/float_argument.hpp"
 #include "lib/gc_slots.hpp"
 
 namespace quorvel::py {
@@ -94,7 +95,7 @@ void export_uncertainty_functions(nb::module_& m) {
 
   m.def(
       "monte_carlo_summary",
-      [](const ArrayIn& samples, double confidence, bool full_covariance) {
+      [](const ArrayIn& samples, FloatArg<"confidence"> confidence, bool full_covariance) {
         if (samples.ndim() != 2) raise(python_validation_error("samples must be two-dimensional"));
         const std::size_t s = samples.shape(0), q = samples.shape(1);
         const std::vector<double> x = read_row_major(samples);

@@ -16,6 +16,7 @@
 #include "fit/loss.hpp"
 #include "lib/array_map.hpp"
 #include "lib/errors.hpp"
+#include "lib/float_argument.hpp"
 #include "lib/least_squares.hpp"
 #include "lib/rt_eos.hpp"
 #include "lib/rt_model.hpp"
@@ -70,7 +71,7 @@ LeastSquaresResult fit_rt_eos_native(const RtEos& model, std::vector<std::string
                                      const ArrayIn& pressure, const ArrayIn& volume, const ArrayIn& pressure_sigma,
                                      const std::optional<ArrayIn>& volume_sigma,
                                      const std::optional<ArrayIn>& observation_cholesky, std::string_view loss,
-                                     double f_scale, std::optional<std::size_t> max_nfev) {
+                                     FloatArg<"f_scale"> f_scale, std::optional<std::size_t> max_nfev) {
   const RtModel start = model.model;
   const std::vector<double> x0 = read_vector(initial), lo = read_vector(lower), hi = read_vector(upper);
   const std::vector<double> p = read_vector(pressure), v = read_vector(volume), sp = read_vector(pressure_sigma);
@@ -94,7 +95,7 @@ LeastSquaresResult fit_thermal_eos_native(const ThermalEos& model, std::vector<s
                                           const ArrayIn& pressure_sigma, const std::optional<ArrayIn>& volume_sigma,
                                           const std::optional<ArrayIn>& temperature_sigma,
                                           const std::optional<ArrayIn>& observation_cholesky, std::string_view loss,
-                                          double f_scale, std::optional<std::size_t> max_nfev) {
+                                          FloatArg<"f_scale"> f_scale, std::optional<std::size_t> max_nfev) {
   const ThermalModel start = model.model;
   const std::vector<double> x0 = read_vector(initial), lo = read_vector(lower), hi = read_vector(upper);
   const std::vector<double> p = read_vector(pressure), v = read_vector(volume), t = read_vector(temperature);

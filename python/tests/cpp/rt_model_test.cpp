@@ -133,8 +133,9 @@ TEST(RtModelWithParameters, NamesOfOtherVariantsAndNearMissesAreRefused) {
     for (std::string_view name : all_names) {
       const bool accepted = std::find(e.names.begin(), e.names.end(), name) != e.names.end();
       const auto r = e.model.with_parameters(Names{name}, Values{1.0});
-      if (!accepted)
+      if (!accepted) {
         EXPECT_TRUE(is_invalid_input(r, "parameter \"" + std::string(name) + "\" is unavailable for the native EOS"));
+      }
     }
     for (std::string_view name : {"v0", "k0", "K0 ", "", "rt_eos.K0", "K0_Prime", "c", "a"}) {
       EXPECT_TRUE(is_invalid_input(e.model.with_parameters(Names{name}, Values{1.0}),

@@ -295,6 +295,27 @@ TEST(FitIsothermalEos, ModelErrorsEndTheFit) {
   EXPECT_EQ(b.error().code(), "eos.invalid_parameter");
 }
 
+// A model whose pressure fails beyond a volume: the evaluation error ends the
+// fit as FitError Eos, unchanged.
+struct BrittleModel {
+  double limit;
+  EosResult pressure(double volume) const noexcept {
+    if (volume > limit) return std::unexpected(EosError::invalid_state("volume", "is outside the modified Tait EOS domain"));
+    return 10.0 * (limit - volume);
+  }
+};
+
+TEST(FitIsothermalEos, ModelEvaluationErrorsAreWrapped) {
+  const Data d = bm3_data(5);
+  auto builder = [](std::span<const double> p) -> FitExpected<BrittleModel> { return BrittleModel{p[0]}; };
+  const V start{105.0}, lower{100.0}, upper{200.0};  // below the largest measured volume
+  const auto r = fit_isothermal_eos(observations(d), start, lower, upper, options(), builder);
+  ASSERT_FALSE(r);
+  const auto* eos = std::get_if<FitError::Eos>(&r.error().variant());
+  ASSERT_NE(eos, nullptr);
+  EXPECT_EQ(eos->error, EosError::invalid_state("volume", "is outside the modified Tait EOS domain"));
+}
+
 // --- Thermal fits ---------------------------------------------------------------
 
 using MGD = MieGruneisen<BM3>;
