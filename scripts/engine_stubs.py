@@ -261,8 +261,11 @@ def _skeleton(tree: ast.Module) -> list[str]:
                 if isinstance(member, ast.FunctionDef):
                     function(member, node.name + ".")
                 elif isinstance(member, (ast.AnnAssign, ast.Assign)):
-                    target = member.target if isinstance(member, ast.AnnAssign) else member.targets[0]
-                    lines.append(f"attribute {node.name}.{ast.unparse(target)}")
+                    target = ast.unparse(member.target if isinstance(member, ast.AnnAssign) else member.targets[0])
+                    # Caches the interpreter adds to a type (copyreg's __slotnames__ once an
+                    # instance was pickled) are not part of the module.
+                    if not (target.startswith("__") and target.endswith("__")):
+                        lines.append(f"attribute {node.name}.{target}")
         elif isinstance(node, ast.FunctionDef):
             function(node, "")
         elif isinstance(node, (ast.AnnAssign, ast.Assign)):

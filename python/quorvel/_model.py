@@ -63,9 +63,9 @@ class Model:
 
     # -- construction -------------------------------------------------------
     def _store(self, values: dict[str, Any]) -> None:
-        for spec in self._parameters:
-            value = values[spec.name]
-            if spec.native is not None and value is not None:
+        for param in self._parameters:
+            value = values[param.name]
+            if param.native is not None and value is not None:
                 if isinstance(value, bool) or not isinstance(value, (int, float)):
                     try:
                         if isinstance(value, (str, bytes)):
@@ -73,10 +73,10 @@ class Model:
                         value = float(value)
                     except (TypeError, ValueError):
                         raise TypeError(
-                            f"{type(self).__name__}: {spec.name} must be a real number, "
+                            f"{type(self).__name__}: {param.name} must be a real number, "
                             f"not {type(value).__name__}"
                         ) from None
-                values[spec.name] = float(value)
+                values[param.name] = float(value)
         object.__setattr__(self, "_values", values)
 
     # -- immutability -------------------------------------------------------

@@ -1,7 +1,8 @@
 """The ``quorvel`` command line: ``quorvel fit`` and ``quorvel eval``.
 
 Results go to stdout, diagnostics to stderr. Exit status: 0 on success, 1
-when a fit ran but did not converge (the report says so), 2 for bad input
+when a fit ran but did not converge (the report says so) or failed
+numerically (one line on stderr), 2 for bad input
 (one line on stderr naming the file, line and column where there is one; no
 traceback). With ``--out DIR``, nothing is written to DIR unless the run gets
 as far as a report.
@@ -203,21 +204,21 @@ def build_model(
     for name, value in params.items():
         target = None
         if name.startswith("isothermal.") or name.startswith("rt_eos."):
-            spec = _match(name.split(".", 1)[1], iso_cls._parameters)
+            param = _match(name.split(".", 1)[1], iso_cls._parameters)
             target = iso_args
         else:
-            spec = _match(name, th_cls._parameters) if th_cls is not None else None
+            param = _match(name, th_cls._parameters) if th_cls is not None else None
             target = th_args
-            if spec is None:
-                spec = _match(name, iso_cls._parameters)
+            if param is None:
+                param = _match(name, iso_cls._parameters)
                 target = iso_args
-        if spec is None:
+        if param is None:
             known = [p.name for p in iso_cls._parameters] + ([p.name for p in th_cls._parameters] if th_cls else [])
             model = iso_cls.__name__ + (f" with {th_cls.__name__}" if th_cls else "")
             raise UsageError(f"unknown parameter {name!r} for {model}; its parameters are: {', '.join(known)}")
-        if spec.native is not None and isinstance(value, str):
+        if param.native is not None and isinstance(value, str):
             raise UsageError(f"parameter {name!r} needs a number, got {value!r}")
-        target[spec.name] = value
+        target[param.name] = value
     missing = [p.name for p in iso_cls._parameters if p.name not in iso_args]
     if missing:
         raise UsageError(f"missing --param for {iso_cls.__name__}: " + ", ".join(f"{m}=..." for m in missing))
@@ -408,7 +409,7 @@ def main(argv: Sequence[str] | None = None) -> int:
     Returns
     -------
     int
-        0 success, 1 fit not converged, 2 bad input.
+        0 success, 1 fit not converged or failed numerically, 2 bad input.
 
     Examples
     --------
@@ -424,7 +425,9 @@ def main(argv: Sequence[str] | None = None) -> int:
     except UsageError as exc:
         _fail(str(exc))
     except QuorvelError as exc:
-        _fail(_one_line(exc))
+        # A numerical failure of a valid request (a singular system, a model
+        # evaluation failing inside the fit) is a failed run, not bad input.
+        _fail(_one_line(exc), 1 if isinstance(exc, ArithmeticError) else 2)
     except (ValueError, TypeError, OSError) as exc:
         _fail(_one_line(exc))
     return 2
@@ -438,9 +441,9 @@ def _one_line(exc: BaseException) -> str:
     return text
 
 
-def _fail(message: str) -> NoReturn:
+def _fail(message: str, status: int = 2) -> NoReturn:
     print(f"{PROG}: error: {message}", file=sys.stderr)
-    raise SystemExit(2)
+    raise SystemExit(status)
 
 
 def console_main() -> None:

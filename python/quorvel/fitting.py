@@ -117,7 +117,7 @@ class _Slot:
     """One fittable parameter of a model: where it lives and how the engine names it."""
 
     key: str  # public name in results ("k0_prime", "gamma0", "isothermal.n")
-    spec: Param
+    param: Param
     isothermal: bool  # belongs to the isothermal part of a thermal model
     native: str  # engine name ("K0_prime", "rt_eos.K0", "gamma0")
 
@@ -127,7 +127,7 @@ class _Slot:
 
     @property
     def argument(self) -> str:
-        return self.spec.name
+        return self.param.name
 
 
 def _slots(model: AnyEos) -> list[_Slot]:
@@ -273,7 +273,7 @@ def fit(
         if updates:
             model = _rebuild(model, updates)
     if refine is None:
-        chosen = [s for s in slots if s.spec.refined and s not in fixed_names]
+        chosen = [s for s in slots if s.param.refined and s not in fixed_names]
     else:
         if isinstance(refine, str):
             raise TypeError("refine must be a list of parameter names, not a str")
@@ -320,9 +320,9 @@ def fit(
         raise _fit_error(f"{n} data points cannot determine {k} refined parameters")
 
     divisor = _volume_divisor(model)
-    scale = np.array([divisor if s.spec.unit == "volume" else 1.0 for s in chosen])
+    scale = np.array([divisor if s.param.unit == "volume" else 1.0 for s in chosen])
     start = np.array([float(_current(model, s)) for s in chosen])
-    lower = np.array([1e-300 if s.spec.positive else -math.inf for s in chosen])
+    lower = np.array([1e-300 if s.param.positive else -math.inf for s in chosen])
     upper = np.full(k, math.inf)
     for name, (lo, hi) in (bounds or {}).items():
         slot = _resolve(slots, name, model)
@@ -495,7 +495,7 @@ class FitResult:
         self._chosen = chosen
         self.names = tuple(s.key for s in chosen)
         self.labels = tuple(s.label for s in chosen)
-        self.units = tuple(_unit_label(s.spec.unit, model) for s in chosen)
+        self.units = tuple(_unit_label(s.param.unit, model) for s in chosen)
         self.values = np.asarray(values, dtype=np.float64)
         self.fixed = {s.key: _current(model, s) for s in slots if s not in chosen and _current(model, s) is not None}
         self._fixed_labels = {s.key: s.label for s in slots if s not in chosen}
@@ -770,7 +770,7 @@ class FitResult:
                 "value": value,
                 "esd": self[slot.key].esd if refined else None,
                 "refined": refined,
-                "unit": _unit_label(slot.spec.unit, model),
+                "unit": _unit_label(slot.param.unit, model),
             }
         out: dict[str, Any] = {
             "model": type(model).__name__,

@@ -392,8 +392,8 @@ class NaturalStrain3(IsothermalEos):
 
     Examples
     --------
-    >>> NaturalStrain3(v0=11.248, k0=160.0, k0_prime=4.0).pressure(11.248)
-    0.0
+    >>> NaturalStrain3(v0=11.248, k0=160.0, k0_prime=4.0).pressure(11.248) == 0.0
+    True
     """
 
     __slots__ = ()
@@ -424,8 +424,8 @@ class NaturalStrain4(IsothermalEos):
 
     Examples
     --------
-    >>> NaturalStrain4(v0=11.248, k0=160.0, k0_prime=4.0, k0_double_prime=-0.025).pressure(11.248)
-    0.0
+    >>> NaturalStrain4(v0=11.248, k0=160.0, k0_prime=4.0, k0_double_prime=-0.025).pressure(11.248) == 0.0
+    True
     """
 
     __slots__ = ()
@@ -577,8 +577,8 @@ class Vinet(IsothermalEos):
 
     Examples
     --------
-    >>> Vinet(v0=11.248, k0=160.0, k0_prime=4.0).pressure(11.248)
-    0.0
+    >>> Vinet(v0=11.248, k0=160.0, k0_prime=4.0).pressure(11.248) == 0.0
+    True
     """
 
     __slots__ = ()
@@ -609,8 +609,8 @@ class RydbergStacey(IsothermalEos):
 
     Examples
     --------
-    >>> RydbergStacey(v0=11.248, k0=160.0, k0_prime=4.0, k_infinity_prime=2.5).pressure(11.248)
-    0.0
+    >>> RydbergStacey(v0=11.248, k0=160.0, k0_prime=4.0, k_infinity_prime=2.5).pressure(11.248) == 0.0
+    True
     """
 
     __slots__ = ()
@@ -700,8 +700,8 @@ class Morse3(IsothermalEos):
 
     Examples
     --------
-    >>> Morse3(v0=11.248, k0=160.0, k0_prime=4.0).pressure(11.248)
-    0.0
+    >>> Morse3(v0=11.248, k0=160.0, k0_prime=4.0).pressure(11.248) == 0.0
+    True
     """
 
     __slots__ = ()
@@ -730,8 +730,8 @@ class SunMorse3(IsothermalEos):
 
     Examples
     --------
-    >>> SunMorse3(v0=11.248, k0=160.0, k0_prime=4.0).pressure(11.248)
-    0.0
+    >>> SunMorse3(v0=11.248, k0=160.0, k0_prime=4.0).pressure(11.248) == 0.0
+    True
     """
 
     __slots__ = ()
@@ -760,8 +760,8 @@ class SunMorse4(IsothermalEos):
 
     Examples
     --------
-    >>> SunMorse4(v0=11.248, k0=160.0, k0_prime=4.0).pressure(11.248)
-    0.0
+    >>> SunMorse4(v0=11.248, k0=160.0, k0_prime=4.0).pressure(11.248) == 0.0
+    True
     """
 
     __slots__ = ()
@@ -825,8 +825,8 @@ class DensityPolynomial3(IsothermalEos):
     Examples
     --------
     >>> eos = DensityPolynomial3(v0=11.248, rho0=1.0, c0=-210.0, c1=150.0, c2=50.0, c3=10.0)
-    >>> eos.pressure(11.248)
-    0.0
+    >>> eos.pressure(11.248) == 0.0
+    True
     """
 
     __slots__ = ()

@@ -617,17 +617,18 @@ class DorogokupetsOganov2007(ThermalEos):
     tr : float
         Reference temperature, K (default 298.15).
     theta_b1, d_b1, m_b1, theta_b2, d_b2, m_b2 : float
-        Characteristic temperatures (K), parameters and mode counts of the two
-        Bose-Einstein oscillators.
+        Characteristic temperatures at V0 (K), shape parameters and mode
+        counts of the two Bose-Einstein oscillators.
     theta_e1, m_e1, theta_e2, m_e2 : float
-        Characteristic temperatures (K) and mode counts of the two Einstein
-        oscillators.
+        Characteristic temperatures at V0 (K) and mode counts of the two
+        Einstein oscillators; the four mode counts add up to 3 n.
     gamma0, gamma_inf, beta : float
         Grueneisen parameter at V0, at infinite compression, and the exponent.
     anharmonic_a, anharmonic_m, electronic_e, electronic_g : float
-        Anharmonic and electronic coefficients (1/K) and exponents.
+        Anharmonic and electronic coefficients (in 1e-6 1/K) and their
+        volume exponents.
     defect_h, defect_s : float
-        Enthalpy (J/mol) and entropy (J/(mol K)) of defect formation.
+        Enthalpy of defect formation (in K) and its entropy (in units of R).
     n : float
         Atoms per formula unit.
 
@@ -654,12 +655,12 @@ class DorogokupetsOganov2007(ThermalEos):
         GAMMA0,
         _p("gamma_inf", "gamma_inf", "", "Grueneisen parameter at infinite compression"),
         _p("beta", "beta", "", "volume exponent of the Grueneisen law"),
-        _p("anharmonic_a", "anharmonic_a", "1/K", "anharmonic coefficient", refined=False),
+        _p("anharmonic_a", "anharmonic_a", "1e-6/K", "anharmonic coefficient", refined=False),
         _p("anharmonic_m", "anharmonic_m", "", "volume exponent of the anharmonic term", refined=False),
-        _p("electronic_e", "electronic_e", "1/K", "electronic coefficient", refined=False),
+        _p("electronic_e", "electronic_e", "1e-6/K", "electronic coefficient", refined=False),
         _p("electronic_g", "electronic_g", "", "volume exponent of the electronic term", refined=False),
-        _p("defect_h", "defect_H", "J/mol", "defect formation enthalpy", refined=False),
-        _p("defect_s", "defect_S", "J/(mol K)", "defect formation entropy", refined=False),
+        _p("defect_h", "defect_H", "K", "defect formation enthalpy", refined=False),
+        _p("defect_s", "defect_S", "R", "defect formation entropy", refined=False),
         N_ATOMS,
     )
 

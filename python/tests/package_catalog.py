@@ -32,9 +32,9 @@ THERMAL = {
     ),
     "dorogokupets_oganov_2007": (
         "vinet",
-        dict(theta_b1=600.0, d_b1=1.0, m_b1=3.0, theta_b2=300.0, d_b2=1.0, m_b2=1.0, theta_e1=500.0,
-             m_e1=1.0, theta_e2=700.0, m_e2=1.0, gamma0=1.5, gamma_inf=0.5, beta=2.0, anharmonic_a=0.0,
-             anharmonic_m=1.0, electronic_e=0.0, electronic_g=1.0, defect_h=0.0, defect_s=0.0, n=2.0),
+        dict(theta_b1=700.0, d_b1=1.5, m_b1=1.5, theta_b2=350.0, d_b2=2.5, m_b2=1.5, theta_e1=500.0,
+             m_e1=1.5, theta_e2=850.0, m_e2=1.5, gamma0=1.53, gamma_inf=0.6, beta=2.5, anharmonic_a=10.0,
+             anharmonic_m=3.0, electronic_e=5.0, electronic_g=1.0, defect_h=20000.0, defect_s=3.0, n=2.0),
     ),
     "linear_thermal_pressure": ("bm3", dict(alpha_kt=0.006)),
     "log_volume_thermal_pressure": ("bm3", dict(alpha_kt_ref=0.006, dk_dt_v=-0.001)),

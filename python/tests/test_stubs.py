@@ -30,7 +30,8 @@ def raw(stubs):
 
 
 def test_stub_is_in_step_with_the_module(stubs, raw):
-    assert stubs.differences(STUB.read_text(encoding="utf-8"), raw) == []
+    found = stubs.differences(STUB.read_text(encoding="utf-8"), raw)
+    assert not found, "run scripts/engine_stubs.py:\n" + "\n".join(found)
 
 
 def test_regenerated_stub_is_in_step_and_typed(stubs, raw):
