@@ -72,8 +72,10 @@ void raise_float_argument_error(const char* name) {
     message += ": ";
     message += reason;
   }
-  PyObject* replacement = PyObject_CallFunction(overflow ? PyExc_OverflowError : PyExc_TypeError, "s#",
-                                                message.data(), static_cast<Py_ssize_t>(message.size()));
+  // (No "s#" format here: before CPython 3.13 it needs PY_SSIZE_T_CLEAN.)
+  PyObject* text = PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size()));
+  PyObject* replacement = text ? PyObject_CallOneArg(overflow ? PyExc_OverflowError : PyExc_TypeError, text) : nullptr;
+  Py_XDECREF(text);
   if (!replacement) {
     // Could not even build the exception: report the original one.
     PyErr_Clear();
