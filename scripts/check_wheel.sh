@@ -89,11 +89,12 @@ log "clean virtual environment of $base"
 
 # Where possible (root, mount namespaces), every oneTBB library of the system
 # is masked for the check, as on a machine without oneTBB.
+MASK='for f in /usr/lib/libtbb* /usr/lib/*/libtbb* /usr/local/lib/libtbb* /usr/local/lib/*/libtbb*; do
+        [ -e "$f" ] && { mount --bind /dev/null "$f" || exit 97; }; done; :'
 masked() {
-  if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
+  if [ "$(id -u)" = 0 ] && unshare -m sh -c "$MASK" 2>/dev/null; then
     log "system oneTBB masked for the check"
-    unshare -m sh -c 'for f in /usr/lib/libtbb* /usr/lib/*/libtbb* /usr/local/lib/libtbb* /usr/local/lib/*/libtbb*; do
-                        [ -e "$f" ] && { mount --bind /dev/null "$f" || exit 1; }; done; exec "$@"' sh "$@"
+    QUORVEL_TBB_MASKED=1 unshare -m sh -c "$MASK"'; exec "$@"' sh "$@"
   else
     log "cannot mask the system oneTBB here; checking which copy is loaded"
     "$@"
@@ -101,7 +102,15 @@ masked() {
 }
 cd /
 masked "$ROOT/$CLEAN/bin/python" - <<'EOF'
-import os, sys, sysconfig
+import ctypes, os, sys, sysconfig
+
+if os.environ.get("QUORVEL_TBB_MASKED"):
+    try:
+        ctypes.CDLL("libtbb.so.12")
+    except OSError:
+        pass
+    else:
+        sys.exit("the system's oneTBB is still loadable: the mask did not work")
 
 import numpy as np
 import quorvel

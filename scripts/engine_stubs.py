@@ -119,6 +119,8 @@ def return_type(qualname: str, cls: str | None, is_static: bool, generated: str 
     if generated:
         return generated
     name = qualname.rsplit(".", 1)[-1]
+    if name == "__init__":
+        return "None"
     if cls is not None and is_static:
         return cls
     if name.endswith("_scalar"):
@@ -139,7 +141,8 @@ def raw_stub(module: ModuleType) -> str:
     return generator.get()
 
 
-DEF_LINE = re.compile(r"^(?P<indent>\s*)def (?P<name>\w+)\((?P<params>.*)\)(?: -> (?P<ret>.+))?: \.\.\.$")
+# A declaration on one line, its body "..." or a docstring on the next lines.
+DEF_LINE = re.compile(r"^(?P<indent>\s*)def (?P<name>\w+)\((?P<params>.*)\)(?: -> (?P<ret>.+?))?:(?P<body> \.\.\.)?$")
 CLASS_LINE = re.compile(r"^class (?P<name>\w+)\b")
 
 
@@ -166,8 +169,10 @@ def split_parameters(text: str) -> list[str]:
 
 
 def annotate_parameter(param: str, qualname: str, missing: list[str]) -> str:
-    if param in ("self", "/", "*") or param.startswith("*"):
+    if param in ("self", "/", "*"):
         return param
+    if param.startswith("*"):  # *args, **kwargs: whatever the binding accepts
+        return param if ":" in param else f"{param}: object"
     name, eq, default = param.partition("=")
     name = name.strip()
     if ":" in name:  # already annotated by the module
@@ -212,7 +217,7 @@ def typed_stub(raw: str) -> str:
             missing.append(f"return type of {qualname}")
             ret = "?"
         static_next = False
-        out.append(f"{m['indent']}def {m['name']}({', '.join(params)}) -> {ret}: ...")
+        out.append(f"{m['indent']}def {m['name']}({', '.join(params)}) -> {ret}:{m['body'] or ''}")
     if missing:
         raise SystemExit("engine_stubs.py: no type for\n  " + "\n  ".join(missing)
                          + "\nadd them to the tables in scripts/engine_stubs.py")
@@ -256,8 +261,11 @@ def _skeleton(tree: ast.Module) -> list[str]:
                 if isinstance(member, ast.FunctionDef):
                     function(member, node.name + ".")
                 elif isinstance(member, (ast.AnnAssign, ast.Assign)):
-                    target = member.target if isinstance(member, ast.AnnAssign) else member.targets[0]
-                    lines.append(f"attribute {node.name}.{ast.unparse(target)}")
+                    target = ast.unparse(member.target if isinstance(member, ast.AnnAssign) else member.targets[0])
+                    # Caches the interpreter adds to a type (copyreg's __slotnames__ once an
+                    # instance was pickled) are not part of the module.
+                    if not (target.startswith("__") and target.endswith("__")):
+                        lines.append(f"attribute {node.name}.{target}")
         elif isinstance(node, ast.FunctionDef):
             function(node, "")
         elif isinstance(node, (ast.AnnAssign, ast.Assign)):
@@ -267,14 +275,19 @@ def _skeleton(tree: ast.Module) -> list[str]:
 
 
 def _unannotated(tree: ast.Module) -> list[str]:
+    """Parameters and returns without a type, or typed only as object or Any
+    (what the generator writes for a binding that returns any object)."""
+    def untyped(annotation: ast.expr | None) -> bool:
+        return annotation is None or ast.unparse(annotation) in ("object", "Any", "typing.Any")
+
     found = []
     for node in ast.walk(tree):
         if isinstance(node, ast.FunctionDef):
             args = node.args
             for arg in args.posonlyargs + args.args + args.kwonlyargs:
-                if arg.annotation is None and arg.arg != "self":
+                if arg.arg != "self" and untyped(arg.annotation):
                     found.append(f"parameter {arg.arg!r} of {node.name}")
-            if node.returns is None:
+            if untyped(node.returns):
                 found.append(f"return of {node.name}")
     return found
 

@@ -24,10 +24,6 @@ import quorvel._engine as _engine
 from quorvel._arrays import FloatArray
 from quorvel.errors import FitError, QuorvelError
 
-# The engine as seen by the functions that only some engines provide (the
-# native fits): looked up at run time, so untyped.
-_optional_engine: Any = _engine
-
 SMALLEST_NORMAL = 2.2250738585072014e-308
 
 
@@ -163,13 +159,14 @@ def _run_native(
     max_nfev: int | None,
 ) -> RawFit:
     if thermal:
-        result = _optional_engine.fit_thermal_eos_native(
+        assert temperature is not None, "a thermal fit has temperatures"
+        result = _engine.fit_thermal_eos_native(
             engine_model, list(names), initial, lower, upper, pressure, volume, temperature, pressure_sigma,
             volume_sigma=volume_sigma, temperature_sigma=temperature_sigma, loss=loss, f_scale=f_scale,
             max_nfev=max_nfev,
         )
     else:
-        result = _optional_engine.fit_rt_eos_native(
+        result = _engine.fit_rt_eos_native(
             engine_model, list(names), initial, lower, upper, pressure, volume, pressure_sigma,
             volume_sigma=volume_sigma, loss=loss, f_scale=f_scale, max_nfev=max_nfev,
         )

@@ -101,6 +101,12 @@ class ThermalEos:
     """Private native representation of a built-in thermal EOS."""
 
     @staticmethod
+    def debye_anharmonic_helmholtz(rt_eos: RtEos, tr: float, theta0: float, gamma0: float, q: float, b1: float, b2: float, b3: float) -> ThermalEos: ...
+
+    @staticmethod
+    def debye_quadratic_thermal_pressure(rt_eos: RtEos, tr: float, theta0: float, gamma0: float, q: float, n: float, a: float, m: float) -> ThermalEos: ...
+
+    @staticmethod
     def mie_gruneisen_debye(rt_eos: RtEos, tr: float, theta0: float, gamma0: float, q: float, n: float, debye_temperature_law: str = "integrated_gruneisen", thermal_pressure_reference: str = "reference_temperature", cvmax: float | None = None) -> ThermalEos: ...
 
     @staticmethod
@@ -108,6 +114,36 @@ class ThermalEos:
 
     @staticmethod
     def asymptotic_power_law_mie_gruneisen_debye(rt_eos: RtEos, tr: float, theta0: float, gamma0: float, a: float, b: float, n: float) -> ThermalEos: ...
+
+    @staticmethod
+    def dewaele_2006(rt_eos: RtEos, tr: float, theta0: float, gamma0: float, gamma_inf: float, beta: float, anharmonic_a: float, anharmonic_m: float, electronic_e: float, electronic_g: float, n: float, thermal_pressure_reference: str = "reference_temperature", zero_point_pressure: str = "omitted") -> ThermalEos: ...
+
+    @staticmethod
+    def linear_thermal_pressure(rt_eos: RtEos, tr: float, alpha_kt: float) -> ThermalEos: ...
+
+    @staticmethod
+    def log_volume_thermal_pressure(rt_eos: RtEos, tr: float, alpha_kt_ref: float, dk_dt_v: float) -> ThermalEos: ...
+
+    @staticmethod
+    def second_order_taylor_thermal_pressure(rt_eos: RtEos, tr: float, eta0: float, c0: float, c1: float, c2: float, c3: float, c4: float, c5: float) -> ThermalEos: ...
+
+    @staticmethod
+    def thermal_reference_state(rt_eos: RtEos, tr: float, alpha0: float, dk_dt: float, alpha1: float = 0.0, thermal_expansion_law: str = "constant", reference_volume_law: str = "integrated_expansivity", bulk_modulus_law: str = "linear_temperature", beta1: float = 0.0, beta2: float = 0.0, beta3: float = 0.0, kprime_log_coefficient: float = 0.0) -> ThermalEos: ...
+
+    @staticmethod
+    def thermal_modified_tait(rt_eos: RtEos, tr: float, theta: float, alpha0: float, n: float) -> ThermalEos: ...
+
+    @staticmethod
+    def holland_powell_thermal_pressure(rt_eos: RtEos, tr: float, theta: float, alpha0: float, n: float) -> ThermalEos: ...
+
+    @staticmethod
+    def dorogokupets_oganov_2007(rt_eos: RtEos, tr: float, theta_b1: float, d_b1: float, m_b1: float, theta_b2: float, d_b2: float, m_b2: float, theta_e1: float, m_e1: float, theta_e2: float, m_e2: float, gamma0: float, gamma_inf: float, beta: float, anharmonic_a: float, anharmonic_m: float, electronic_e: float, electronic_g: float, defect_h: float, defect_s: float, n: float) -> ThermalEos: ...
+
+    @staticmethod
+    def multi_oscillator_gruneisen(rt_eos: RtEos, tr: float, qe1o: float, me1: float, qe2o: float, me2: float, delta: float, t: float, a_0: float, m: float, g: float, e_0: float, beta: float = 0.0, qbo: float = 1.0, d: float = 1.0, mb: float = 0.0, qb1o: float = 1.0, d1: float = 1.0, mb1: float = 0.0, n: float | None = None) -> ThermalEos: ...
+
+    @staticmethod
+    def sokolova2016(rt_eos: RtEos, tr: float, qe1o: float, me1: float, qe2o: float, me2: float, delta: float, t: float, a_0: float, m: float, g: float, e_0: float, beta: float = 0.0, qbo: float = 1.0, d: float = 1.0, mb: float = 0.0, qb1o: float = 1.0, d1: float = 1.0, mb1: float = 0.0, n: float | None = None) -> ThermalEos: ...
 
     @property
     def model_name(self) -> str: ...
@@ -121,5 +157,80 @@ class ThermalEos:
     def volume_with_dac_confinement_array(self, cold_pressures: NDArray[np.float64], temperatures: NDArray[np.float64], f_dac: float) -> NDArray[np.float64]: ...
 
     def __repr__(self) -> str: ...
+
+class LeastSquaresResult:
+    """Private SciPy-compatible view of a native least-squares result."""
+
+    @property
+    def x(self) -> NDArray[np.float64]: ...
+
+    @property
+    def fun(self) -> NDArray[np.float64]: ...
+
+    @property
+    def predicted_pressure(self) -> NDArray[np.float64] | None:
+        """Pressure predictions are present for end-to-end native EOS fits."""
+
+    @property
+    def jac(self) -> NDArray[np.float64]: ...
+
+    @property
+    def parameter_covariance(self) -> NDArray[np.float64]:
+        """Leading model-parameter covariance after profiling latent coordinates."""
+
+    @property
+    def cost(self) -> float: ...
+
+    @property
+    def optimality(self) -> float: ...
+
+    @property
+    def success(self) -> bool: ...
+
+    @property
+    def message(self) -> str: ...
+
+    @property
+    def status(self) -> int: ...
+
+    @property
+    def nfev(self) -> int: ...
+
+    @property
+    def njev(self) -> int: ...
+
+class LinearPropagation:
+    """Private result of native delta-method covariance propagation."""
+
+    @property
+    def variance(self) -> NDArray[np.float64]: ...
+
+    @property
+    def covariance(self) -> NDArray[np.float64] | None: ...
+
+class MonteCarloSummary:
+    """Private result of native Monte Carlo summary statistics."""
+
+    @property
+    def standard_error(self) -> NDArray[np.float64]: ...
+
+    @property
+    def lower(self) -> NDArray[np.float64]: ...
+
+    @property
+    def upper(self) -> NDArray[np.float64]: ...
+
+    @property
+    def covariance(self) -> NDArray[np.float64] | None: ...
+
+def fit_least_squares(residual_function: Callable[[NDArray[np.float64]], ArrayLike], initial: NDArray[np.float64], lower: NDArray[np.float64], upper: NDArray[np.float64], loss: str = "linear", f_scale: float = 1.0, max_nfev: int | None = None, global_parameter_count: int | None = None, point_count: int | None = None, latent_coordinate_count: int | None = None) -> LeastSquaresResult: ...
+
+def fit_rt_eos_native(model: RtEos, parameter_names: Sequence[str], initial: NDArray[np.float64], lower: NDArray[np.float64], upper: NDArray[np.float64], pressure: NDArray[np.float64], volume: NDArray[np.float64], pressure_sigma: NDArray[np.float64], volume_sigma: NDArray[np.float64] | None = None, observation_cholesky: NDArray[np.float64] | None = None, loss: str = "linear", f_scale: float = 1.0, max_nfev: int | None = None) -> LeastSquaresResult: ...
+
+def fit_thermal_eos_native(model: ThermalEos, parameter_names: Sequence[str], initial: NDArray[np.float64], lower: NDArray[np.float64], upper: NDArray[np.float64], pressure: NDArray[np.float64], volume: NDArray[np.float64], temperature: NDArray[np.float64], pressure_sigma: NDArray[np.float64], volume_sigma: NDArray[np.float64] | None = None, temperature_sigma: NDArray[np.float64] | None = None, observation_cholesky: NDArray[np.float64] | None = None, loss: str = "linear", f_scale: float = 1.0, max_nfev: int | None = None) -> LeastSquaresResult: ...
+
+def linear_uncertainty(jacobian: NDArray[np.float64], covariance: NDArray[np.float64], state_variance: NDArray[np.float64], full_covariance: bool = False) -> LinearPropagation: ...
+
+def monte_carlo_summary(samples: NDArray[np.float64], confidence: float, full_covariance: bool = False) -> MonteCarloSummary: ...
 
 def holzapfel_derivative_analytical(v0: float, volume: float, bulk_modulus: float, k0: float, c0: float, c2: float) -> float: ...

@@ -4,9 +4,10 @@ processes equals the in-process evaluation, bit for bit.
 Runs where Dask installs (ordinary CPython; see scripts/test_ordinary.sh).
 """
 
-import importlib.util
 import pathlib
 import pickle
+import runpy
+import types
 
 import numpy as np
 import pytest
@@ -21,10 +22,7 @@ EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "dask_therm
 def example():
     """examples/dask_thermal_grid.py. The workers never import it: its tasks
     are bound methods of the package's models."""
-    spec = importlib.util.spec_from_file_location("dask_thermal_grid", EXAMPLE)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return types.SimpleNamespace(**runpy.run_path(str(EXAMPLE)))
 
 
 @pytest.fixture(scope="module")

@@ -1,11 +1,12 @@
 """The type stubs: in step with the module, fully typed, shipped, and true."""
 
 import importlib.resources
-import importlib.util
 import pathlib
 import re
+import runpy
 import subprocess
 import sys
+import types
 
 import numpy as np
 import pytest
@@ -20,10 +21,7 @@ STUB = ROOT / "python" / "quorvel" / "_engine.pyi"
 def stubs():
     """scripts/engine_stubs.py, loaded as a module."""
     pytest.importorskip("nanobind.stubgen")
-    spec = importlib.util.spec_from_file_location("engine_stubs", ROOT / "scripts" / "engine_stubs.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return types.SimpleNamespace(**runpy.run_path(str(ROOT / "scripts" / "engine_stubs.py")))
 
 
 @pytest.fixture(scope="module")
@@ -32,7 +30,8 @@ def raw(stubs):
 
 
 def test_stub_is_in_step_with_the_module(stubs, raw):
-    assert stubs.differences(STUB.read_text(encoding="utf-8"), raw) == []
+    found = stubs.differences(STUB.read_text(encoding="utf-8"), raw)
+    assert not found, "run scripts/engine_stubs.py:\n" + "\n".join(found)
 
 
 def test_regenerated_stub_is_in_step_and_typed(stubs, raw):
@@ -73,8 +72,12 @@ class RtEos:
         (SAMPLE.replace("def bm2(v0, k0)", "def bm2(v0: float, k0: float) -> RtEos")
          .replace("def pressure_scalar(self, volume)", "def pressure_scalar(self, volume: float)"),
          "no type: return of pressure_scalar"),
+        (SAMPLE.replace("def bm2(v0, k0)", "def bm2(v0: float, k0: float) -> RtEos")
+         .replace("def pressure_scalar(self, volume)", "def pressure_scalar(self, volume: float) -> object"),
+         "no type: return of pressure_scalar"),
     ],
-    ids=["extra member", "renamed parameter", "lost decorator", "untyped parameter", "untyped return"],
+    ids=["extra member", "renamed parameter", "lost decorator", "untyped parameter", "untyped return",
+         "object return"],
 )
 def test_check_reports_departures(stubs, stub, reported):
     assert reported in stubs.differences(stub, SAMPLE)
@@ -148,7 +151,8 @@ def test_callers_code_is_checked_against_the_stub(tmp_path):
 RAW_FITS = '''\
 class LeastSquaresResult:
     @property
-    def predicted_pressure(self) -> object: ...
+    def predicted_pressure(self) -> object:
+        """Pressure predictions are present for end-to-end native EOS fits."""
 
     @property
     def nfev(self) -> int: ...
@@ -163,7 +167,7 @@ def fit_rt_eos_native(model, parameter_names, initial, lower, upper, pressure, v
 
 def test_generator_types_the_fit_and_result_surface(stubs):
     typed = stubs.typed_stub(RAW_FITS)
-    assert "    def predicted_pressure(self) -> NDArray[np.float64] | None: ...\n" in typed
+    assert "    def predicted_pressure(self) -> NDArray[np.float64] | None:\n        \"\"\"Pressure" in typed
     assert "    def nfev(self) -> int: ...\n" in typed
     assert ("def fit_rt_eos_native(model: RtEos, parameter_names: Sequence[str], initial: NDArray[np.float64], "
             "lower: NDArray[np.float64], upper: NDArray[np.float64], pressure: NDArray[np.float64], "

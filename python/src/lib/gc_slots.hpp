@@ -22,7 +22,16 @@ inline int traverse_type_only(PyObject* self, visitproc visit, void* arg) {
 inline int clear_nothing(PyObject*) { return 0; }
 
 inline PyObject* refuse_new(PyTypeObject* type, PyObject*, PyObject*) {
+#if PY_VERSION_HEX >= 0x030D0000
   PyErr_Format(PyExc_TypeError, "cannot create '%N' instances", reinterpret_cast<PyObject*>(type));
+#else
+  // The '%N' format (a type's fully qualified name) arrived in CPython 3.13.
+  PyObject* module = PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__module__");
+  PyObject* qualname = module ? PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__qualname__") : nullptr;
+  if (qualname) PyErr_Format(PyExc_TypeError, "cannot create '%U.%U' instances", module, qualname);
+  Py_XDECREF(module);
+  Py_XDECREF(qualname);
+#endif
   return nullptr;
 }
 
