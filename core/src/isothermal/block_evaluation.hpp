@@ -16,6 +16,8 @@
 #include <concepts>
 #include <cstddef>
 
+#include "numeric/vector_clones.hpp"
+
 namespace quorvel::isothermal {
 
 template <class M>
@@ -28,12 +30,6 @@ concept HasBulkModulusFormula = requires(const M& m, double v) {
   { m.bulk_modulus_formula(v) } -> std::same_as<double>;
 };
 
-// Vector code for the instruction sets present, chosen when the program loads.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define QUORVEL_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define QUORVEL_VECTOR_CLONES
-#endif
 
 // out[i] = formula(in[i]) for i < n; true when all of them are valid values.
 template <class Formula>

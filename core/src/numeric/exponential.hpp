@@ -24,6 +24,12 @@ namespace detail {
 // round-to-nearest of |v| < 2^51 by the 1.5 * 2^52 shift.
 inline constexpr double kRoundShift = 0x1.8p52;
 
+// Cody-Waite reduction x = k ln 2 + r: ln 2 split so that k * kLn2High is
+// exact for every k the exponentials reach.
+inline constexpr double kInvLn2 = 1.4426950408889634;
+inline constexpr double kLn2High = 0x1.62e42fefa3800p-1;  // 42 significant bits
+inline constexpr double kLn2Low = 0x1.ef35793c76730p-45;  // ln 2 - kLn2High
+
 // 2^k for an integral double k in [-1022, 1023].
 inline double power_of_two(double k) noexcept {
   const std::int64_t n = std::bit_cast<std::int64_t>(k + kRoundShift) - std::bit_cast<std::int64_t>(kRoundShift);
@@ -33,12 +39,9 @@ inline double power_of_two(double k) noexcept {
 }  // namespace detail
 
 inline double exponential(double x) noexcept {
-  constexpr double inv_ln2 = 1.4426950408889634;
-  constexpr double ln2_high = 0x1.62e42fefa3800p-1;   // 42 significant bits: k * ln2_high is exact
-  constexpr double ln2_low = 0x1.ef35793c76730p-45;   // ln 2 - ln2_high
   const double xc = std::min(std::max(x, -746.0), 710.0);
-  const double k = (xc * inv_ln2 + detail::kRoundShift) - detail::kRoundShift;
-  const double r = (xc - k * ln2_high) - k * ln2_low;
+  const double k = (xc * detail::kInvLn2 + detail::kRoundShift) - detail::kRoundShift;
+  const double r = (xc - k * detail::kLn2High) - k * detail::kLn2Low;
   // exp(r) = 1 + (r + r^2 q(r)): the tail is small against r and r against 1,
   // so each rounding is damped except the final one.
   double q = 1.0 / 6227020800.0;  // 1/13!

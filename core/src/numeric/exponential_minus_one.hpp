@@ -29,14 +29,11 @@
 namespace quorvel {
 
 inline double exponential_minus_one(double x) noexcept {
-  constexpr double inv_ln2 = 1.4426950408889634;
-  constexpr double ln2_high = 0x1.62e42fefa3800p-1;  // 42 significant bits: k * ln2_high is exact
-  constexpr double ln2_low = 0x1.ef35793c76730p-45;  // ln 2 - ln2_high
   // e^-64 is far below half an ulp of 1; 710 is past the overflow threshold.
   const double xc = std::min(std::max(x, -64.0), 710.0);
-  const double k = (xc * inv_ln2 + detail::kRoundShift) - detail::kRoundShift;
-  const double high = xc - k * ln2_high;  // exact
-  const double low = k * ln2_low;
+  const double k = (xc * detail::kInvLn2 + detail::kRoundShift) - detail::kRoundShift;
+  const double high = xc - k * detail::kLn2High;  // exact
+  const double low = k * detail::kLn2Low;
   const double r = high - low;
   const double c = (high - r) - low;  // r + c = high - low to within 2^-104 r
 
