@@ -51,7 +51,9 @@ def _figure(ax: Any, rows: int = 1) -> tuple[Any, list[Any]]:
 
 
 def _volume_label(result: FitResult) -> str:
-    return f"V ({result.model.volume_unit.label})"
+    # "A3 (Z = 4)" reads as "V (A3, Z = 4)" on an axis, not as nested brackets.
+    unit, _, cell = result.model.volume_unit.label.partition(" (")
+    return f"V ({unit}, {cell}" if cell else f"V ({unit})"
 
 
 def _isotherm_temperatures(result: FitResult) -> list[float]:
